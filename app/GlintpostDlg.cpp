@@ -1,0 +1,211 @@
+#include "app/GlintpostDlg.h"
+
+#include "image/StaticBitmap.h"
+#include "kit/ButtonST.h"
+#include "kit/DialogTemplate.h"
+#include "resources/Icons.h"
+#include "resources/ResourceIds.h"
+#include "resources/Templates.h"
+#include "settings/AppStrings.h"
+#include "settings/SettingsDlg.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+namespace {
+
+// Only what the program writes into the convert folder may be deleted there: the folder can be set to
+// one that holds the user's own files.
+bool isOwnConvertFile(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:[0-9a-f]{32}\\.(?:png|jpg)|version_info\\.txt)$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+CGlintpostDlg::CGlintpostDlg(QWidget* parent)
+    : kit::CResizableDialog(parent), m_icon(res::LoadIcon(res::IDI_APP)) {
+    createControls();
+    m_version_timer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_version_timer, &QTimer::timeout, this, &CGlintpostDlg::OnVersionTimer);
+    // Window creation: join the clipboard-change subscription.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CGlintpostDlg::OnClipboardChange);
+}
+
+CGlintpostDlg::~CGlintpostDlg() {
+    OnDestroy();
+}
+
+void CGlintpostDlg::createControls() {
+    const kit::DialogUnits units = kit::DialogUnits::forApplication();
+    kit::buildDialog(*this, res::MainDialogTemplate(), units,
+                     [](const kit::ControlTemplate& control, QWidget* parent) -> QWidget* {
+                         if (control.id == res::IDC_PREVIEW)
+                             return new CStaticBitmap(parent);
+                         if (control.id == res::IDC_MENU_BUTTON)
+                             return new kit::CButtonST(parent);
+                         return nullptr;
+                     });
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setMinimumSize(units.toPixels(res::MainDialogTemplate().units));
+
+    m_preview = kit::findControl<CStaticBitmap>(this, res::IDC_PREVIEW);
+    m_convert_button = kit::findControl<QPushButton>(this, res::IDC_CONVERT);
+    m_menu_button = kit::findControl<kit::CButtonST>(this, res::IDC_MENU_BUTTON);
+    m_corner_box = kit::findControl<QLabel>(this, res::IDC_CORNER_BOX);
+    m_status = kit::findControl<QLabel>(this, res::IDC_STATUS);
+    m_progress = kit::findControl<QProgressBar>(this, res::IDC_PROGRESS);
+    m_percent = kit::findControl<QLabel>(this, res::IDC_PERCENT);
+    m_png_radio = kit::findControl<QRadioButton>(this, res::IDC_PNG);
+    m_jpg_radio = kit::findControl<QRadioButton>(this, res::IDC_JPG);
+    m_corner_box->setAutoFillBackground(true);
+    m_corner_box->setBackgroundRole(QPalette::Button);
+}
+
+int CGlintpostDlg::DoModal() {
+    if (!OnInitDialog()) {
+        OnDestroy();
+        return -1;
+    }
+    const int result = exec();
+    OnDestroy();
+    return result;
+}
+
+bool CGlintpostDlg::OnInitDialog() {
+    ResizableInit();
+    m_preview->setAcceptDrops(true);
+    setWindowTitle(AppName);
+
+    for (const int id : {res::IDS_HELP, res::IDS_SETTINGS, res::IDS_WEBSITE, res::IDS_ABOUT}) {
+        const QString text = res::LoadString(id);
+        if (!text.isEmpty())
+            m_menu.addAction(text)->setData(id);
+    }
+    setWindowIcon(m_icon);
+
+    const QRect preview = m_preview->geometry();
+    m_corner_box->setGeometry(preview.x() + preview.width() - 17, preview.y() + preview.height() - 17, 16,
+                              16);
+    m_corner_box->update();
+
+    const QPointF topLeft(0, 0), topRight(100, 0), bottomLeft(0, 100), bottomRight(100, 100);
+    AddAnchor(m_convert_button, topLeft, topLeft);
+    AddAnchor(m_png_radio, topLeft, topLeft);
+    AddAnchor(m_jpg_radio, topLeft, topLeft);
+    AddAnchor(m_menu_button, topRight, topRight);
+    AddAnchor(m_preview, topLeft, bottomRight);
+    AddAnchor(m_corner_box, bottomRight, bottomRight);
+    AddAnchor(m_status, bottomRight, bottomRight);
+    AddAnchor(m_progress, bottomLeft, bottomRight);
+    AddAnchor(m_percent, bottomRight, bottomRight);
+
+    m_jpg_radio->setChecked(true);
+
+    m_menu_button->DrawBorder(false);
+    m_menu_button->SetIcon(res::LoadIcon(res::IDI_MENU_HOVER), res::LoadIcon(res::IDI_MENU_REST),
+                           res::LoadIcon(res::IDI_MENU_PRESSED));
+
+    m_settings_dlg = std::make_unique<CSettingsDlg>(&m_settings);
+
+    CError error = m_settings_dlg->LoadSettings();
+    if (error.IsError()) {
+        fail(error);
+        return false;
+    }
+    if (!m_settings.m_convert_folder.isEmpty() && QFileInfo::exists(m_settings.m_convert_folder)) {
+        CleanConvertFolder();
+    } else {
+        error = m_settings_dlg->CreateFolder(m_settings.m_convert_folder);
+        if (error.IsError()) {
+            fail(error);
+            return false;
+        }
+    }
+
+    const CError versionError = m_version_check ? m_version_check() : m_settings_dlg->CheckForUpdate();
+    if (versionError.IsError()) {
+        versionError.Show(this, AppName, 0);
+        m_version_timer.start(m_version_retry_ms);
+        m_timer_id = VersionTimerId;
+    }
+
+    error = m_settings_dlg->SaveSettings();
+    if (error.IsError()) {
+        fail(error);
+        return false;
+    }
+
+    m_preview->m_owner = this;
+    m_initialized = true;
+    GetClipboardImage();
+    return true;
+}
+
+void CGlintpostDlg::fail(const CError& error) {
+    error.Show(this, AppName, 0);
+    setResult(-1);
+}
+
+void CGlintpostDlg::OnDestroy() {
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    m_version_timer.stop();
+    disconnect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+               &CGlintpostDlg::OnClipboardChange);
+    CleanConvertFolder();
+}
+
+void CGlintpostDlg::OnClipboardChange() {
+    GetClipboardImage();
+}
+
+void CGlintpostDlg::OnVersionTimer() {
+    if (!m_initialized)
+        return;
+    const CError error = m_version_check ? m_version_check() : m_settings_dlg->CheckForUpdate();
+    if (!error.IsError())
+        m_version_timer.stop();
+}
+
+void CGlintpostDlg::CleanConvertFolder() {
+    const QString& folder = m_settings.m_convert_folder;
+    if (folder.isEmpty() || !QFileInfo::exists(folder))
+        return;
+    QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (isOwnConvertFile(name))
+            dir.remove(name); // a file that cannot be deleted is left for the next clean-up
+}
+
+void CGlintpostDlg::OnImageChanged() {
+    m_has_image = true;
+    m_url.clear();
+    m_convert_button->setEnabled(true);
+}
+
+void CGlintpostDlg::UpdateStatusLine() {}
+
+void CGlintpostDlg::SelectFormatRadio(std::uint32_t pixelFormat) {
+    constexpr std::uint32_t PixelFormat32bppARGB = 0x0026200A;
+    (pixelFormat == PixelFormat32bppARGB ? m_png_radio : m_jpg_radio)->setChecked(true);
+}
+
+void CGlintpostDlg::ShowCornerBox(bool show) {
+    m_corner_box->setVisible(show);
+}
+
+CError CGlintpostDlg::GetClipboardImage() {
+    return {};
+}

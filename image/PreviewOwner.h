@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// What the preview control needs of the window that owns it.
+class PreviewOwner {
+public:
+    virtual ~PreviewOwner() = default;
+
+    virtual int MaxImageSize() const = 0;
+    virtual bool HasImage() const = 0;
+    virtual void OnImageChanged() = 0;
+    virtual void UpdateStatusLine() = 0;
+    virtual void SelectFormatRadio(std::uint32_t pixelFormat) = 0;
+    virtual void ShowCornerBox(bool show) = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QIcon>
+#include <QPushButton>
+
+namespace kit {
+
+// A flat push button drawn as one of three icons: at rest, under the pointer, and pressed. A
+// disabled button draws its icon greyed.
+class CButtonST : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CButtonST(QWidget* parent = nullptr);
+
+    void SetIcon(const QIcon& hover, const QIcon& rest, const QIcon& pressed);
+    void DrawBorder(bool draw) {
+        m_draw_border = draw;
+        update();
+    }
+
+    // The icon the button shows now; tests read it instead of comparing pixels.
+    enum class Face { Rest, Hover, Pressed };
+    Face currentFace() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QIcon m_hover;
+    QIcon m_rest;
+    QIcon m_pressed;
+    bool m_hovered = false;
+    bool m_draw_border = true;
+};
+
+} // namespace kit

@@ -1,0 +1,84 @@
+#include "resources/Icons.h"
+
+#include "resources/ResourceIds.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace res {
+namespace {
+
+enum class Panel { None, Light, Outlined };
+
+// The menu button's face: a small picture glyph and a downward triangle, on an optional panel.
+QPixmap menuButtonFace(Panel panel) {
+    QPixmap pixmap(39, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (panel != Panel::None) {
+        p.setPen(panel == Panel::Outlined ? QPen(QColor(60, 60, 60), 1) : Qt::NoPen);
+        p.setBrush(QColor(230, 236, 244));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 38, 23), 4, 4);
+    }
+    p.setPen(QPen(QColor(70, 90, 120), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(7, 6, 16, 12), 2, 2);
+    p.drawLine(QPointF(9, 16), QPointF(14, 11));
+    p.drawLine(QPointF(14, 11), QPointF(21, 16));
+    QPainterPath triangle;
+    triangle.moveTo(27, 10);
+    triangle.lineTo(33, 10);
+    triangle.lineTo(30, 14);
+    triangle.closeSubpath();
+    p.fillPath(triangle, QColor(70, 90, 120));
+    return pixmap;
+}
+
+QPixmap appIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(40, 120, 200));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+    p.setBrush(QColor(255, 210, 60));
+    p.drawEllipse(QRectF(8, 8, 8, 8));
+    p.setBrush(Qt::white);
+    QPainterPath hill;
+    hill.moveTo(5, 26);
+    hill.lineTo(14, 16);
+    hill.lineTo(20, 22);
+    hill.lineTo(23, 19);
+    hill.lineTo(27, 26);
+    hill.closeSubpath();
+    p.drawPath(hill);
+    return pixmap;
+}
+
+} // namespace
+
+QIcon LoadIcon(int id) {
+    switch (id) {
+    case IDI_APP:
+        return QIcon(appIcon());
+    case IDI_MENU_REST:
+        return QIcon(menuButtonFace(Panel::None));
+    case IDI_MENU_HOVER:
+        return QIcon(menuButtonFace(Panel::Light));
+    case IDI_MENU_PRESSED:
+        return QIcon(menuButtonFace(Panel::Outlined));
+    default:
+        return {};
+    }
+}
+
+QCursor LoadCursor(int id) {
+    if (id == IDC_PAN)
+        return QCursor(Qt::OpenHandCursor);
+    return {};
+}
+
+} // namespace res

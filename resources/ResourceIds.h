@@ -1,0 +1,32 @@
+#pragma once
+
+// Numbers of the program's resources and controls.
+namespace res {
+inline constexpr int IDD_MAIN = 102;
+inline constexpr int IDD_SETTINGS = 129;
+inline constexpr int IDD_UPDATE = 130;
+inline constexpr int IDD_ABOUT = 133;
+
+inline constexpr int IDI_APP = 128;
+inline constexpr int IDI_MENU_HOVER = 134;
+inline constexpr int IDI_MENU_PRESSED = 153;
+inline constexpr int IDI_MENU_REST = 154;
+inline constexpr int IDC_PAN = 160;
+inline constexpr int IDB_ABOUT = 157;
+
+inline constexpr int IDS_HELP = 132;
+inline constexpr int IDS_WEBSITE = 133;
+inline constexpr int IDS_SETTINGS = 134;
+inline constexpr int IDS_ABOUT = 135;
+
+// Main window controls.
+inline constexpr int IDC_PREVIEW = 1000;
+inline constexpr int IDC_CORNER_BOX = 1003;
+inline constexpr int IDC_CONVERT = 1004;
+inline constexpr int IDC_MENU_BUTTON = 1006;
+inline constexpr int IDC_PNG = 1007;
+inline constexpr int IDC_JPG = 1008;
+inline constexpr int IDC_STATUS = 1014;
+inline constexpr int IDC_PROGRESS = 1022;
+inline constexpr int IDC_PERCENT = 1023;
+} // namespace res

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "kit/DialogTemplate.h"
+
+#include <QString>
+
+namespace res {
+const kit::DialogTemplate& MainDialogTemplate();
+
+// Text of a string resource; empty when there is none.
+QString LoadString(int id);
+} // namespace res

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// Every configuration value of the program. Field names match the names of their stored values.
+struct Settings {
+    QString m_convert_folder;
+    QString m_upload_server;
+    QString m_user_id;
+    QString m_access_key;
+    QString m_secret_key;
+    QString m_bucket;
+    QString m_acl;
+    int m_jpeg_quality = 0;
+    int m_max_image_size = 0;
+    QString m_version_url;
+    QString m_version;
+    QString m_message;
+    QString m_home_url;
+    QString m_download_url;
+    QString m_help_url;
+};
+
+namespace defaults {
+inline constexpr const char* UploadServer = "s3.amazonaws.com";
+inline constexpr const char* Bucket = "gpb";
+inline constexpr const char* Acl = "public-read";
+inline constexpr const char* Version = "1.21";
+inline constexpr int JpegQuality = 75;
+inline constexpr int MaxImageSize = 500;
+} // namespace defaults
+
+// The address of the version-information file, fixed at build time; empty skips the check.
+QString DefaultVersionUrl();
+// The temporary-files folder followed by the application name and a separator.
+QString DefaultConvertFolder();

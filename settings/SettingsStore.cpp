@@ -1,0 +1,187 @@
+#include "settings/SettingsStore.h"
+
+#include "settings/AppStrings.h"
+#include "settings/Folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+const QString SecretKeyName = QStringLiteral("m_secret_key");
+
+QString reversed(QString text) {
+    std::reverse(text.begin(), text.end());
+    return text;
+}
+} // namespace
+
+QString DefaultVersionUrl() {
+    return QStringLiteral(GLINTPOST_VERSION_URL);
+}
+
+QString DefaultConvertFolder() {
+    QString temp = QDir::tempPath();
+    if (!temp.endsWith(u'/'))
+        temp += u'/';
+    return FormatText("%s%s/", temp, AppName);
+}
+
+int LeadingNumber(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        negative = text.at(i++) == u'-';
+    long long value = 0;
+    constexpr long long limit = std::numeric_limits<int>::max();
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i)
+        value = std::min(value * 10 + (text.at(i).unicode() - u'0'), limit + 1);
+    if (negative)
+        return static_cast<int>(-value);
+    return static_cast<int>(std::min(value, limit));
+}
+
+SettingsStore::SettingsStore(Settings* settings, std::unique_ptr<RegistryStore> store,
+                             std::unique_ptr<SecretStore> secrets)
+    : m_settings(settings), m_store(store ? std::move(store) : std::make_unique<IniRegistryStore>()),
+      m_secrets(secrets ? std::move(secrets) : std::make_unique<KeyringSecretStore>()) {}
+
+CError SettingsStore::ReadRegistryString(const QString& keyPath, const QString& name, QString& text) {
+    if (keyPath == RegistryRoot && name == SecretKeyName) {
+        const QString secret = m_secrets->ReadSecret(name);
+        CError error;
+        if (secret.isEmpty())
+            error.SetError();
+        else
+            text = secret;
+        return error;
+    }
+    return m_store->ReadRegistryString(keyPath, name, text);
+}
+
+CError SettingsStore::WriteRegistryString(const QString& keyPath, const QString& name, const QString& text) {
+    if (keyPath == RegistryRoot && name == SecretKeyName) {
+        CError error;
+        QString keyringText;
+        if (!m_secrets->WriteSecret(name, text, keyringText)) {
+            error.SetError();
+            error.AddSystemText(keyringText);
+            error.AddText(QStringLiteral("Set registry value error."));
+        }
+        return error;
+    }
+    return m_store->WriteRegistryString(keyPath, name, text);
+}
+
+bool SettingsStore::readValue(const QString& keyPath, const char* name, QString& text, CError& error) {
+    QString value;
+    error = ReadRegistryString(keyPath, QString::fromUtf8(name), value);
+    if (error.IsError() || value.isEmpty())
+        return false;
+    text = value;
+    return true;
+}
+
+bool SettingsStore::readNumber(const char* name, int& number, CError& error) {
+    QString text;
+    if (!readValue(RegistryRoot, name, text, error))
+        return false;
+    number = LeadingNumber(text);
+    return true;
+}
+
+CError SettingsStore::LoadSettings() {
+    CError error;
+    Settings& s = *m_settings;
+    s = Settings{};
+
+    if (!readValue(RegistryRoot, "m_convert_folder", s.m_convert_folder, error))
+        s.m_convert_folder = DefaultConvertFolder();
+    if (!s.m_convert_folder.isEmpty() && !QFileInfo::exists(s.m_convert_folder)) {
+        const CError folderError = CreateFolder(s.m_convert_folder);
+        if (folderError.IsError())
+            folderError.Show(nullptr, AppName, 0);
+    }
+
+    if (!readValue(RegistryRoot, "m_upload_server", s.m_upload_server, error))
+        s.m_upload_server = QString::fromUtf8(defaults::UploadServer);
+    if (!readNumber("m_jpeg_quality", s.m_jpeg_quality, error))
+        s.m_jpeg_quality = defaults::JpegQuality;
+    if (!readNumber("m_max_image_size", s.m_max_image_size, error))
+        s.m_max_image_size = defaults::MaxImageSize;
+    if (!readValue(RegistryRoot, "m_bucket", s.m_bucket, error)) {
+        s.m_bucket = QString::fromUtf8(defaults::Bucket);
+        error.ClearText();
+        error.SetOk();
+    }
+    readValue(RegistryRoot, "m_access_key", s.m_access_key, error);
+    readValue(RegistryRoot, "m_secret_key", s.m_secret_key, error);
+
+    s.m_acl = QString::fromUtf8(defaults::Acl);
+    s.m_version_url = DefaultVersionUrl();
+    s.m_version = QString::fromUtf8(defaults::Version);
+
+    readValue(RegistryRoot, "m_message", s.m_message, error);
+    readValue(RegistryRoot, "m_home_url", s.m_home_url, error);
+    readValue(RegistryRoot, "m_download_url", s.m_download_url, error);
+    readValue(RegistryRoot, "m_help_url", s.m_help_url, error);
+
+    QString storedUserId;
+    if (readValue(MakerRegistryRoot, "i", storedUserId, error)) {
+        s.m_user_id = reversed(storedUserId);
+    } else {
+        error.ClearText();
+        error.SetOk();
+        s.m_user_id = NewUserId();
+    }
+    return error;
+}
+
+CError SettingsStore::SaveSettings() {
+    const Settings& s = *m_settings;
+    const QString quality = FormatText("%d", s.m_jpeg_quality);
+    const QString maxSize = FormatText("%d", s.m_max_image_size);
+    const std::pair<const char*, const QString*> values[] = {
+        {"m_convert_folder", &s.m_convert_folder},
+        {"m_upload_server", &s.m_upload_server},
+        {"m_bucket", &s.m_bucket},
+        {"m_access_key", &s.m_access_key},
+        {"m_secret_key", &s.m_secret_key},
+        {"m_acl", &s.m_acl},
+        {"m_jpeg_quality", &quality},
+        {"m_max_image_size", &maxSize},
+        {"m_version_url", &s.m_version_url},
+        {"m_version", &s.m_version},
+        {"m_message", &s.m_message},
+        {"m_download_url", &s.m_download_url},
+        {"m_home_url", &s.m_home_url},
+        {"m_help_url", &s.m_help_url},
+    };
+
+    CError error;
+    for (const auto& [name, text] : values) {
+        if (text->isEmpty())
+            continue; // an empty field leaves the stored value as it was
+        error = WriteRegistryString(RegistryRoot, QString::fromUtf8(name), *text);
+        if (error.IsError())
+            break;
+    }
+    if (!error.IsError() && !s.m_user_id.isEmpty())
+        error = WriteRegistryString(MakerRegistryRoot, QStringLiteral("i"), reversed(s.m_user_id));
+    if (error.IsError())
+        error.AddText(QStringLiteral("Save config error"));
+    return error;
+}
+
+QString SettingsStore::NewUserId() {
+    const QUuid id = QUuid::createUuid();
+    if (id.isNull())
+        return {};
+    return FormatText("%8.8x%4.4x%4.4x", id.data1, static_cast<unsigned>(id.data2),
+                      static_cast<unsigned>(id.data3));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "settings/Error.h"
+#include "settings/RegistryStore.h"
+#include "settings/Settings.h"
+
+#include <memory>
+
+// Loads the settings record from the per-user store and saves it back. The secret key goes to the
+// keyring, never to the plain store.
+class SettingsStore {
+public:
+    explicit SettingsStore(Settings* settings, std::unique_ptr<RegistryStore> store = nullptr,
+                           std::unique_ptr<SecretStore> secrets = nullptr);
+
+    CError LoadSettings();
+    CError SaveSettings();
+    static QString NewUserId();
+
+    CError ReadRegistryString(const QString& keyPath, const QString& name, QString& text);
+    CError WriteRegistryString(const QString& keyPath, const QString& name, const QString& text);
+
+private:
+    // Reads one value; returns true and sets the text only when it exists and is not empty.
+    bool readValue(const QString& keyPath, const char* name, QString& text, CError& error);
+    bool readNumber(const char* name, int& number, CError& error);
+
+    Settings* m_settings;
+    std::unique_ptr<RegistryStore> m_store;
+    std::unique_ptr<SecretStore> m_secrets;
+};
+
+// The decimal number at the start of a text: white space, an optional sign, then digits; 0 when
+// there are none.
+int LeadingNumber(const QString& text);

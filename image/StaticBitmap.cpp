@@ -3,7 +3,7 @@
 #include <QPainter>
 
 CStaticBitmap::CStaticBitmap(QWidget* parent) : QFrame(parent) {
-    setFrameShape(QFrame::Box);
+    setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
     setLineWidth(1);
 }

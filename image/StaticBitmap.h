@@ -8,6 +8,7 @@
 // The preview control: shows the picture taken from the clipboard or a dropped file.
 class CStaticBitmap : public QFrame {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
 public:
     explicit CStaticBitmap(QWidget* parent = nullptr);
 

@@ -63,7 +63,7 @@ void applyStyle(QWidget& widget, const ControlTemplate& control) {
     }
     if (auto* frame = qobject_cast<QFrame*>(&widget)) {
         if (style & cs::SunkenEdge) {
-            frame->setFrameShape(QFrame::Box);
+            frame->setFrameShape(QFrame::Panel); // a one-pixel sunken edge
             frame->setFrameShadow(QFrame::Sunken);
             frame->setLineWidth(1);
         }
@@ -92,6 +92,8 @@ void applyText(QWidget& widget, const QString& text) {
         label->setText(text);
     else if (auto* edit = qobject_cast<QLineEdit*>(&widget))
         edit->setText(text);
+    else
+        widget.setProperty("text", text); // custom controls declare a "text" property
 }
 
 } // namespace

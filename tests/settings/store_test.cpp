@@ -1,0 +1,238 @@
+#include "settings/AppStrings.h"
+#include "settings/SettingsStore.h"
+
+#include "tests/support/RecordingPresenter.h"
+#include "tests/support/TempUserStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using testing_support::RecordingPresenter;
+using testing_support::TempUserStore;
+
+class StoreTest : public testing::Test {
+protected:
+    void SetUp() override { InitAppStrings(); }
+
+    SettingsStore makeStore(std::unique_ptr<RegistryStore> store = nullptr) {
+        return SettingsStore(&settings, std::move(store));
+    }
+
+    TempUserStore user;
+    RecordingPresenter presenter;
+    Settings settings;
+};
+
+TEST_F(StoreTest, FirstRunTakesDefaultsAndSaveCreatesBothKeys) {
+    auto store = makeStore();
+    EXPECT_FALSE(store.LoadSettings().IsError());
+    EXPECT_EQ(settings.m_convert_folder, QDir::tempPath() + "/Glintpost/");
+    EXPECT_EQ(settings.m_upload_server, "s3.amazonaws.com");
+    EXPECT_EQ(settings.m_bucket.size(), 3);
+    EXPECT_EQ(settings.m_jpeg_quality, 75);
+    EXPECT_EQ(settings.m_max_image_size, 500);
+    EXPECT_EQ(settings.m_acl, "public-read");
+    EXPECT_EQ(settings.m_version, "1.21");
+    EXPECT_TRUE(settings.m_message.isEmpty());
+    EXPECT_TRUE(settings.m_help_url.isEmpty());
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{16}$").match(settings.m_user_id).hasMatch());
+
+    const CError saved = store.SaveSettings();
+    ASSERT_FALSE(saved.IsError()) << saved.GetText().toStdString();
+    QString stored = user.readValue(user.makerFile(), "i");
+    std::reverse(stored.begin(), stored.end());
+    EXPECT_EQ(stored, settings.m_user_id);
+    EXPECT_EQ(user.readValue(user.appFile(), "m_jpeg_quality"), "75");
+    EXPECT_FALSE(user.hasValue(user.appFile(), "m_message")) << "empty fields are not written";
+}
+
+TEST_F(StoreTest, UserIdIsStoredReversed) {
+    user.writeValue(user.makerFile(), "i", "fedcba9876543210");
+    auto store = makeStore();
+    store.LoadSettings();
+    EXPECT_EQ(settings.m_user_id, "0123456789abcdef");
+    ASSERT_FALSE(store.SaveSettings().IsError());
+    EXPECT_EQ(user.readValue(user.makerFile(), "i"), "fedcba9876543210");
+}
+
+struct NumberCase {
+    const char* stored;
+    int quality;
+};
+
+class StoredNumbers : public StoreTest, public testing::WithParamInterface<NumberCase> {};
+
+TEST_P(StoredNumbers, ReadAsLeadingDecimal) {
+    user.writeValue(user.appFile(), "m_jpeg_quality", QString::fromUtf8(GetParam().stored));
+    user.writeValue(user.appFile(), "m_max_image_size", QString::fromUtf8(GetParam().stored));
+    auto store = makeStore();
+    store.LoadSettings();
+    EXPECT_EQ(settings.m_jpeg_quality, GetParam().quality);
+    const int expectedSize = QString::fromUtf8(GetParam().stored).isEmpty() ? 500 : GetParam().quality;
+    EXPECT_EQ(settings.m_max_image_size, expectedSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StoredNumbers,
+                         testing::Values(NumberCase{"5000", 5000}, NumberCase{"", 75},
+                                         NumberCase{"letters", 0}, NumberCase{"  42px", 42},
+                                         NumberCase{"-7", -7}, NumberCase{"+12", 12},
+                                         NumberCase{"99999999999", 2147483647}),
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+TEST_F(StoreTest, EmptyValueCountsAsMissingAndTrailingNulIsCut) {
+    user.writeValue(user.appFile(), "m_upload_server", "");
+    user.writeValue(user.appFile(), "m_bucket", QString("bkt") + QChar(u'\0'));
+    user.writeValue(user.appFile(), "m_home_url", QString("http://home/") + QChar(u'\0') + "junk");
+    auto store = makeStore();
+    store.LoadSettings();
+    EXPECT_EQ(settings.m_upload_server, "s3.amazonaws.com");
+    EXPECT_EQ(settings.m_bucket, "bkt");
+    EXPECT_EQ(settings.m_home_url, "http://home/");
+}
+
+TEST_F(StoreTest, FixedValuesIgnoreTheStoreAndOldMessageSurvives) {
+    user.writeValue(user.appFile(), "m_version", "0.1");
+    user.writeValue(user.appFile(), "m_acl", "private");
+    user.writeValue(user.appFile(), "m_message", "older news");
+    auto store = makeStore();
+    store.LoadSettings();
+    EXPECT_EQ(settings.m_version, "1.21");
+    EXPECT_EQ(settings.m_acl, "public-read");
+    settings.m_message.clear();
+    ASSERT_FALSE(store.SaveSettings().IsError());
+    EXPECT_EQ(user.readValue(user.appFile(), "m_message"), "older news");
+    EXPECT_EQ(user.readValue(user.appFile(), "m_acl"), "public-read");
+}
+
+TEST_F(StoreTest, StoreFilesAreReadableByTheUserOnly) {
+    auto store = makeStore();
+    store.LoadSettings();
+    ASSERT_FALSE(store.SaveSettings().IsError());
+    ASSERT_FALSE(store.SaveSettings().IsError()); // a rewrite keeps the mode too
+    for (const QString& file : {user.appFile(), user.makerFile()}) {
+        struct stat info {};
+        ASSERT_EQ(stat(QFile::encodeName(file).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file.toStdString();
+    }
+}
+
+TEST_F(StoreTest, SecretGoesToTheKeyringNeverToTheFile) {
+    const QString secret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
+    auto store = makeStore();
+    store.LoadSettings();
+    settings.m_secret_key = secret;
+    ASSERT_FALSE(store.SaveSettings().IsError());
+    EXPECT_FALSE(user.hasValue(user.appFile(), "m_secret_key"));
+    QFile file(user.appFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(secret.toUtf8()));
+
+    Settings reloaded;
+    SettingsStore again(&reloaded);
+    again.LoadSettings();
+    EXPECT_EQ(reloaded.m_secret_key, secret);
+}
+
+// Fails every write of one value name, as a full disk or a vanished folder would part-way.
+class FailingStore final : public RegistryStore {
+public:
+    explicit FailingStore(QString failing) : m_failing(std::move(failing)) {}
+    CError ReadRegistryString(const QString& key, const QString& name, QString& text) override {
+        return m_real.ReadRegistryString(key, name, text);
+    }
+    CError WriteRegistryString(const QString& key, const QString& name, const QString& text) override {
+        if (name != m_failing)
+            return m_real.WriteRegistryString(key, name, text);
+        CError error;
+        error.SetError();
+        error.AddSystemText("No space left on device");
+        error.AddText("Set registry value error.");
+        return error;
+    }
+
+private:
+    IniRegistryStore m_real;
+    QString m_failing;
+};
+
+TEST_F(StoreTest, FailedWriteStopsTheSave) {
+    auto store = makeStore(std::make_unique<FailingStore>("m_upload_server"));
+    store.LoadSettings();
+    const CError error = store.SaveSettings();
+    EXPECT_TRUE(error.IsError());
+    EXPECT_EQ(error.GetText(),
+              "Save config error\r\n\tSet registry value error.\r\n\t\tNo space left on device");
+    EXPECT_TRUE(user.hasValue(user.appFile(), "m_convert_folder"));
+    EXPECT_FALSE(user.hasValue(user.appFile(), "m_bucket"));
+    EXPECT_FALSE(QFileInfo::exists(user.makerFile()));
+}
+
+TEST_F(StoreTest, UnwritableStoreFailsTheSave) {
+    // A file where the key's folder belongs: no write can succeed, even for root.
+    QFile blocker(user.configHome() + "/Glintpost");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto store = makeStore();
+    store.LoadSettings();
+    const CError error = store.SaveSettings();
+    EXPECT_TRUE(error.IsError());
+    EXPECT_TRUE(error.GetText().startsWith("Save config error\r\n\tCreate registry key error.\r\n\t\t"))
+        << error.GetText().toStdString();
+}
+
+TEST_F(StoreTest, UnreadableStoreFileFailsTheSync) {
+    // A folder where the key's file belongs: QSettings cannot replace it.
+    QDir().mkpath(user.appFile());
+    auto store = makeStore();
+    store.LoadSettings();
+    const CError error = store.SaveSettings();
+    EXPECT_TRUE(error.IsError());
+    EXPECT_TRUE(error.GetText().startsWith("Save config error\r\n\tSet registry value error.\r\n\t\t"))
+        << error.GetText().toStdString();
+}
+
+TEST_F(StoreTest, MissingValueReportsKeyAndName) {
+    user.writeValue(user.appFile(), "other", "x");
+    auto store = makeStore();
+    QString text = "unchanged";
+    const CError error = store.ReadRegistryString(RegistryRoot, "m_bucket", text);
+    EXPECT_TRUE(error.IsError());
+    EXPECT_EQ(
+        error.GetText(),
+        "Get registry value error.\r\n[HKCU\\Software\\Glintpost\\m_bucket]\r\n\tNo such file or directory");
+    EXPECT_EQ(text, "unchanged");
+    // A key that does not exist yet fails silently.
+    const CError noKey = store.ReadRegistryString(MakerRegistryRoot, "i", text);
+    EXPECT_TRUE(noKey.IsError());
+    EXPECT_TRUE(noKey.GetText().isEmpty());
+}
+
+TEST_F(StoreTest, UncreatableConvertFolderIsReportedOnceAndLoadGoesOn) {
+    QTemporaryDir dir;
+    QFile blocker(dir.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    user.writeValue(user.appFile(), "m_convert_folder", dir.path() + "/file/convert/");
+    auto store = makeStore();
+    EXPECT_FALSE(store.LoadSettings().IsError());
+    ASSERT_EQ(presenter.messages().size(), 1u);
+    EXPECT_EQ(presenter.messages()[0].caption, "Glintpost");
+    EXPECT_EQ(settings.m_convert_folder, dir.path() + "/file/convert/");
+}
+
+TEST(NewUserId, SixteenLowerCaseHexDigits) {
+    const QString first = SettingsStore::NewUserId();
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{16}$").match(first).hasMatch()) << first.toStdString();
+    EXPECT_NE(first, SettingsStore::NewUserId());
+}
+
+} // namespace

@@ -38,6 +38,7 @@ CGlintpostDlg::CGlintpostDlg(QWidget* parent)
     connect(&m_version_timer, &QTimer::timeout, this, &CGlintpostDlg::OnVersionTimer);
     // Window creation: join the clipboard-change subscription.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CGlintpostDlg::OnClipboardChange);
+    connectMenu();
 }
 
 CGlintpostDlg::~CGlintpostDlg() {
@@ -209,3 +210,7 @@ void CGlintpostDlg::ShowCornerBox(bool show) {
 CError CGlintpostDlg::GetClipboardImage() {
     return {};
 }
+
+void CGlintpostDlg::RefitPreview() {}
+
+void CGlintpostDlg::DiscardConversion() {}

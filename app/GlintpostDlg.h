@@ -55,6 +55,14 @@ public:
     void SelectFormatRadio(std::uint32_t pixelFormat) override;
     void ShowCornerBox(bool show) override;
 
+    // Menu commands, by the string id that names them.
+    void OnMenuButton();
+    void OnCommand(int id);
+    void DiscardConversion();
+    // Refits the picture after the settings may have changed the maximum size.
+    void RefitPreview();
+    QMenu& menu() { return m_menu; }
+
     const Settings& settings() const { return m_settings; }
     bool initialized() const { return m_initialized; }
     bool versionRetryActive() const { return m_version_timer.isActive(); }
@@ -68,6 +76,7 @@ protected:
 
 private:
     void createControls();
+    void connectMenu();
     void fail(const CError& error);
 
     Settings m_settings;

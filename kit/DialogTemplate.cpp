@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +47,12 @@ QWidget* makeStandardControl(const ControlTemplate& control, QWidget* parent) {
     }
     case ControlKind::Edit:
         return new QLineEdit(parent);
+    case ControlKind::MultiLineEdit: {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        return edit;
+    }
     case ControlKind::TrackBar:
         return new QSlider(Qt::Horizontal, parent);
     case ControlKind::Label:
@@ -68,6 +75,8 @@ void applyStyle(QWidget& widget, const ControlTemplate& control) {
             frame->setLineWidth(1);
         }
     }
+    if (auto* text = qobject_cast<QPlainTextEdit*>(&widget))
+        text->setReadOnly(style & cs::ReadOnly);
     if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
         edit->setReadOnly(style & cs::ReadOnly);
         edit->setFrame(style & cs::Border);
@@ -78,7 +87,7 @@ void applyStyle(QWidget& widget, const ControlTemplate& control) {
     if (auto* slider = qobject_cast<QSlider*>(&widget); slider && (style & cs::AutoTicks))
         slider->setTickPosition(QSlider::TicksBelow);
     widget.setFocusPolicy((style & cs::TabStop) || qobject_cast<QLineEdit*>(&widget) ||
-                                  qobject_cast<QSlider*>(&widget)
+                                  qobject_cast<QPlainTextEdit*>(&widget) || qobject_cast<QSlider*>(&widget)
                               ? Qt::StrongFocus
                               : Qt::NoFocus);
     widget.setEnabled(!(style & cs::Disabled));
@@ -92,6 +101,8 @@ void applyText(QWidget& widget, const QString& text) {
         label->setText(text);
     else if (auto* edit = qobject_cast<QLineEdit*>(&widget))
         edit->setText(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(&widget))
+        plain->setPlainText(text);
     else
         widget.setProperty("text", text); // custom controls declare a "text" property
 }

@@ -21,6 +21,7 @@ enum class ControlKind {
     RadioButton,
     ProgressBar,
     Edit,
+    MultiLineEdit,
     TrackBar,
     Picture
 };

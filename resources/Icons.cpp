@@ -58,7 +58,25 @@ QPixmap appIcon() {
     return pixmap;
 }
 
+// The About picture: the application's picture card, large.
+QPixmap aboutPicture() {
+    QPixmap pixmap(128, 128);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(QRect(8, 8, 112, 112),
+                 appIcon().scaled(112, 112, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return pixmap;
+}
+
 } // namespace
+
+QPixmap LoadBitmap(int id) {
+    if (id == IDB_ABOUT)
+        return aboutPicture();
+    return {};
+}
 
 QIcon LoadIcon(int id) {
     switch (id) {

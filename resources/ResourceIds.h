@@ -29,4 +29,19 @@ inline constexpr int IDC_JPG = 1008;
 inline constexpr int IDC_STATUS = 1014;
 inline constexpr int IDC_PROGRESS = 1022;
 inline constexpr int IDC_PERCENT = 1023;
+// Settings dialog controls.
+inline constexpr int IDC_MAX_SIZE = 1013;
+inline constexpr int IDC_USER_ID = 1014;
+inline constexpr int IDC_QUALITY = 1016;
+
+// Update dialog controls.
+inline constexpr int IDC_MESSAGE = 1021;
+
+// About box controls.
+inline constexpr int IDC_COPYRIGHT = 1027;
+inline constexpr int IDC_VERSION = 1028;
+inline constexpr int IDC_ABOUT_PICTURE = 1031;
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
 } // namespace res

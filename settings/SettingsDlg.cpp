@@ -1,21 +1,174 @@
 #include "settings/SettingsDlg.h"
 
+#include "kit/DialogTemplate.h"
+#include "resources/ResourceIds.h"
+#include "resources/Templates.h"
+#include "settings/AppStrings.h"
 #include "settings/Folders.h"
+#include "settings/VersionDlg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringDecoder>
+
+namespace {
+
+constexpr int MaxSizeDigits = 4;
+constexpr int MinImageSize = 1;
+constexpr int MaxImageSize = 2000;
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString fileNamePart(const QString& address) {
+    const qsizetype slash = std::max(address.lastIndexOf(u'/'), address.lastIndexOf(u'\\'));
+    return address.mid(slash + 1);
+}
+
+// The file is UTF-8; anything that is not valid UTF-8, and an empty file, gives no text.
+QString decodeStrictUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {};
+    return text;
+}
+
+} // namespace
 
 CSettingsDlg::CSettingsDlg(Settings* settings, QWidget* parent, std::unique_ptr<RegistryStore> store,
                            std::unique_ptr<SecretStore> secrets)
-    : QDialog(parent), m_settings(settings), m_store(settings, std::move(store), std::move(secrets)) {}
+    : QDialog(parent), m_settings(settings), m_store(settings, std::move(store), std::move(secrets)),
+      m_last_size_text(settings ? FormatText("%d", settings->m_max_image_size) : QString()) {
+    kit::buildDialog(*this, res::SettingsDialogTemplate(), kit::DialogUnits::forApplication());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_user_id_edit = kit::findControl<QLineEdit>(this, res::IDC_USER_ID);
+    m_size_edit = kit::findControl<QLineEdit>(this, res::IDC_MAX_SIZE);
+    m_quality_slider = kit::findControl<QSlider>(this, res::IDC_QUALITY);
+    connect(m_size_edit, &QLineEdit::textChanged, this, &CSettingsDlg::OnMaxSizeChange);
+    connect(kit::findControl<QPushButton>(this, res::IDOK), &QPushButton::clicked, this,
+            &CSettingsDlg::OnApply);
+    connect(kit::findControl<QPushButton>(this, res::IDCANCEL), &QPushButton::clicked, this,
+            &QDialog::reject);
+}
 
 CError CSettingsDlg::CreateFolder(const QString& path) {
     return ::CreateFolder(path);
 }
 
+int CSettingsDlg::DoModal() {
+    OnInitDialog();
+    return exec();
+}
+
+void CSettingsDlg::OnInitDialog() {
+    if (!m_settings)
+        return;
+    m_user_id_edit->setText(m_settings->m_user_id);
+    m_quality_slider->setRange(0, 100);
+    m_quality_slider->setValue(m_settings->m_jpeg_quality);
+    m_quality_slider->setTickInterval(10);
+    m_size_edit->setText(FormatText("%d", m_settings->m_max_image_size));
+}
+
+void CSettingsDlg::OnMaxSizeChange() {
+    const QString text = m_size_edit->text();
+    if (text.size() > MaxSizeDigits) {
+        const QSignalBlocker blocker(m_size_edit);
+        m_size_edit->setText(m_last_size_text);
+        m_size_edit->setCursorPosition(static_cast<int>(m_last_size_text.size()));
+        return;
+    }
+    m_last_size_text = text;
+}
+
+CError CSettingsDlg::ApplyDialogValues() {
+    CError error;
+    Settings& s = *m_settings;
+    s.m_convert_folder = DefaultConvertFolder();
+    if (!QFileInfo::exists(s.m_convert_folder))
+        error = CreateFolder(s.m_convert_folder);
+    if (error.IsError())
+        return error;
+
+    // Every user brings their own storage: a server set by hand stays, only a missing one defaults.
+    if (s.m_upload_server.isEmpty())
+        s.m_upload_server = QString::fromUtf8(defaults::UploadServer);
+    if (s.m_bucket.isEmpty())
+        s.m_bucket = QString::fromUtf8(defaults::Bucket);
+    s.m_acl = QString::fromUtf8(defaults::Acl);
+    s.m_version_url = DefaultVersionUrl();
+    s.m_jpeg_quality = m_quality_slider->value();
+    const int size = LeadingNumber(m_size_edit->text());
+    if (size < MinImageSize || size > MaxImageSize) {
+        error.SetError();
+        error.AddText(
+            QStringLiteral("Maximum image size is wrong.\r\nPlease enter the correct value from 1 to 2000."));
+        return error;
+    }
+    s.m_max_image_size = size;
+    s.m_version = QString::fromUtf8(defaults::Version);
+    return error;
+}
+
+void CSettingsDlg::OnApply() {
+    const WaitCursor wait;
+    CError error = ApplyDialogValues();
+    if (!error.IsError())
+        error = SaveSettings();
+    if (error.IsError()) {
+        error.Show(this, AppName, 0);
+        return;
+    }
+    accept();
+}
+
 CError CSettingsDlg::CheckForUpdate() {
     CError error;
-    if (m_settings->m_version_url.isEmpty())
+    const QString& address = m_settings->m_version_url;
+    if (address.isEmpty())
         return error;
-    // Fetching and parsing the file arrive with the update dialog.
-    error.SetError();
-    error.AddText(QStringLiteral("Open url error."));
+    const QString path = FormatText("%s%s", m_settings->m_convert_folder, fileNamePart(address));
+
+    error = DownloadFile(address, path, m_download_limits);
+    if (error.IsError()) {
+        error.AddText(QStringLiteral("Error checking the version update ."));
+        return error;
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error.SetError();
+        error.AddFormat("Open file error.\r\n[%s]", path);
+        return error;
+    }
+    const qint64 length = file.size();
+    const QByteArray bytes = file.readAll();
+    QString text;
+    if (bytes.size() < length) {
+        error.SetError();
+        error.AddFormat("Error read file.\r\n[%s]", path);
+    } else {
+        text = decodeStrictUtf8(bytes);
+        if (text.isEmpty()) {
+            error.SetError();
+            error.AddFormat("Version information convert error.\r\n[%s]", path);
+        }
+    }
+    file.close();
+
+    if (!text.isEmpty()) {
+        CVersionDlg dialog(text, m_settings);
+        dialog.DoModal();
+    }
     return error;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "settings/Download.h"
 #include "settings/Error.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 
 #include <QDialog>
+
+class QLineEdit;
+class QSlider;
 
 // The one settings object of the program: it loads and saves the record, creates folders, runs the
 // update check, and is the settings dialog.
@@ -20,10 +24,24 @@ public:
     CError CreateFolder(const QString& path);
     QString NewUserId() { return SettingsStore::NewUserId(); }
 
-    // Fetches the version-information file; with no address configured there is nothing to check.
+    // Fetches the version-information file into the convert folder and shows the update dialog when
+    // it announces a newer version. With no address configured there is nothing to check.
     CError CheckForUpdate();
+    void SetDownloadLimits(const DownloadLimits& limits) { m_download_limits = limits; }
+
+    // Runs the dialog: fills the controls, then waits for Apply or Cancel.
+    int DoModal();
+    void OnInitDialog();
+    void OnMaxSizeChange();
+    CError ApplyDialogValues();
+    void OnApply();
 
 private:
     Settings* m_settings;
     SettingsStore m_store;
+    DownloadLimits m_download_limits;
+    QString m_last_size_text;
+    QLineEdit* m_user_id_edit = nullptr;
+    QLineEdit* m_size_edit = nullptr;
+    QSlider* m_quality_slider = nullptr;
 };

@@ -1,0 +1,50 @@
+// The menu button, its commands, and Ctrl+Z.
+#include "app/AboutDlg.h"
+#include "app/GlintpostDlg.h"
+
+#include "kit/ButtonST.h"
+#include "kit/UrlOpener.h"
+#include "resources/ResourceIds.h"
+#include "settings/SettingsDlg.h"
+
+#include <QShortcut>
+
+void CGlintpostDlg::connectMenu() {
+    connect(m_menu_button, &QPushButton::clicked, this, &CGlintpostDlg::OnMenuButton);
+    // The chosen command arrives queued, after the menu has closed.
+    connect(
+        &m_menu, &QMenu::triggered, this, [this](QAction* action) { OnCommand(action->data().toInt()); },
+        Qt::QueuedConnection);
+    auto* discard = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    connect(discard, &QShortcut::activated, this, &CGlintpostDlg::DiscardConversion);
+}
+
+void CGlintpostDlg::OnMenuButton() {
+    // Right-aligned under the button: the menu's right edge at the button's right edge.
+    const QRect button(m_menu_button->mapToGlobal(QPoint(0, 0)), m_menu_button->size());
+    const QPoint topLeft(button.x() + button.width() - m_menu.sizeHint().width(),
+                         button.y() + button.height());
+    m_menu.popup(topLeft);
+}
+
+void CGlintpostDlg::OnCommand(int id) {
+    switch (id) {
+    case res::IDS_HELP:
+        kit::openUrl(m_settings.m_help_url);
+        break;
+    case res::IDS_WEBSITE:
+        kit::openUrl(m_settings.m_home_url);
+        break;
+    case res::IDS_SETTINGS:
+        m_settings_dlg->DoModal();
+        RefitPreview();
+        break;
+    case res::IDS_ABOUT: {
+        CAboutDlg about(&m_settings);
+        about.DoModal();
+        break;
+    }
+    default:
+        break;
+    }
+}

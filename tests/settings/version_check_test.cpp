@@ -1,0 +1,132 @@
+#include "settings/AppStrings.h"
+#include "settings/SettingsDlg.h"
+
+#include "tests/support/LoopbackServers.h"
+#include "tests/support/ModalCloser.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::ModalCloser;
+
+class VersionCheck : public testing::Test {
+protected:
+    void SetUp() override {
+        InitAppStrings();
+        settings.m_convert_folder = folder.path() + "/";
+        settings.m_version = "1.21";
+        dlg.SetDownloadLimits({1000, 2000});
+    }
+
+    CError checkFile(const QByteArray& body) {
+        server.putFile("index_htm_files/version_info.txt", body);
+        settings.m_version_url = server.url("index_htm_files/version_info.txt");
+        return dlg.CheckForUpdate();
+    }
+
+    QTemporaryDir folder;
+    Settings settings;
+    CSettingsDlg dlg{&settings};
+    testing_support::StaticHttpServer server;
+};
+
+struct Announcement {
+    const char* version;
+    bool shown;
+};
+
+class Announced : public VersionCheck, public testing::WithParamInterface<Announcement> {};
+
+TEST_P(Announced, DialogOnlyForANewerVersion) {
+    ASSERT_TRUE(server.started());
+    ModalCloser closer;
+    const QByteArray file = QByteArray("[CurrentVersion]") + GetParam().version +
+                            "\r\n[HomepageURL]example.org\r\n[DownloadURL]https://example.org/get\r\n"
+                            "[HelpURL]example.org/help\r\n[Message]Better pictures.";
+    const CError error = checkFile(file);
+    EXPECT_FALSE(error.IsError()) << error.GetText().toStdString();
+    EXPECT_EQ(closer.seen(), GetParam().shown ? QStringList{"CVersionDlg"} : QStringList{});
+    // The record follows the file whether or not the dialog shows.
+    EXPECT_EQ(settings.m_home_url, "http://example.org");
+    EXPECT_EQ(settings.m_download_url, "https://example.org/get");
+    EXPECT_EQ(settings.m_message, "Better pictures.");
+    EXPECT_TRUE(QFile::exists(settings.m_convert_folder + "version_info.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, Announced,
+                         testing::Values(Announcement{"1.3", true}, Announcement{"1.21", false},
+                                         Announcement{"1.2", false}, Announcement{"1.10", false}),
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+TEST_F(VersionCheck, NotFoundPageIsParsedLikeAnyFile) {
+    ASSERT_TRUE(server.started());
+    ModalCloser closer;
+    settings.m_version_url = server.url("missing/version_info.txt");
+    EXPECT_FALSE(dlg.CheckForUpdate().IsError());
+    EXPECT_TRUE(closer.seen().isEmpty());
+}
+
+TEST_F(VersionCheck, EmptyFileFailsToConvert) {
+    ASSERT_TRUE(server.started());
+    const CError error = checkFile({});
+    EXPECT_TRUE(error.IsError());
+    EXPECT_EQ(error.GetText(),
+              "Version information convert error.\r\n[" + settings.m_convert_folder + "version_info.txt]");
+}
+
+TEST_F(VersionCheck, InvalidUtf8FailsToConvert) {
+    ASSERT_TRUE(server.started());
+    const CError error = checkFile("[CurrentVersion]9\r\n[Message]caf\xe9");
+    EXPECT_TRUE(error.IsError());
+    EXPECT_TRUE(error.GetText().startsWith("Version information convert error."))
+        << error.GetText().toStdString();
+}
+
+TEST_F(VersionCheck, UnreachableServerGivesTheWholeChain) {
+    settings.m_version_url =
+        QStringLiteral("http://127.0.0.1:%1/version_info.txt").arg(testing_support::unusedPort());
+    const CError error = dlg.CheckForUpdate();
+    EXPECT_TRUE(error.IsError());
+    EXPECT_TRUE(
+        error.GetText().startsWith("Error checking the version update .\r\n\tOpen url error.\r\n\t\tIt's not "
+                                   "possible connect to the server. Please try again later.\r\n\t\t\t"))
+        << error.GetText().toStdString();
+}
+
+TEST_F(VersionCheck, SilentServerTimesOut) {
+    testing_support::SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    settings.m_version_url = QStringLiteral("http://127.0.0.1:%1/version_info.txt").arg(silent.port());
+    QElapsedTimer timer;
+    timer.start();
+    const CError error = dlg.CheckForUpdate();
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(error.IsError());
+    EXPECT_TRUE(error.GetText().startsWith("Error checking the version update .\r\n\tOpen url error."))
+        << error.GetText().toStdString();
+}
+
+TEST_F(VersionCheck, MissingConvertFolderCannotTakeTheFile) {
+    ASSERT_TRUE(server.started());
+    server.putFile("version_info.txt", "[CurrentVersion]1");
+    settings.m_version_url = server.url("version_info.txt");
+    settings.m_convert_folder = folder.path() + "/gone/";
+    const CError error = dlg.CheckForUpdate();
+    EXPECT_TRUE(error.IsError());
+    EXPECT_TRUE(
+        error.GetText().startsWith("Error checking the version update .\r\n\tCreate file error.\r\n\t\t"))
+        << error.GetText().toStdString();
+}
+
+TEST_F(VersionCheck, NoAddressMeansNothingToCheck) {
+    settings.m_version_url.clear();
+    EXPECT_FALSE(dlg.CheckForUpdate().IsError());
+}
+
+} // namespace

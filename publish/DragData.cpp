@@ -1,0 +1,54 @@
+#include "publish/DragData.h"
+
+#include <QMimeData>
+
+std::optional<QByteArray> SingleByteBlock(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() != text.size())
+        return std::nullopt;
+    bytes.append('\0');
+    return bytes;
+}
+
+QByteArray Utf16Block(const QString& text) {
+    QByteArray bytes;
+    bytes.reserve((text.size() + 1) * 2);
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        bytes.append(static_cast<char>(unit & 0xFF));
+        bytes.append(static_cast<char>(unit >> 8));
+    }
+    bytes.append(2, '\0');
+    return bytes;
+}
+
+namespace {
+
+void offerSingleByte(QMimeData& data, const char* format, const QString& text) {
+    if (const auto block = SingleByteBlock(text))
+        data.setData(QString::fromLatin1(format), *block);
+}
+
+QString titleOf(const QString& url) {
+    return url.section(u'/', -1);
+}
+
+} // namespace
+
+std::unique_ptr<QMimeData> BuildDragData(const QString& imgTag, const QString& htmlFormat,
+                                         const QString& url) {
+    auto data = std::make_unique<QMimeData>();
+    offerSingleByte(*data, dragformat::Html, imgTag);
+    offerSingleByte(*data, dragformat::HtmlFormat, htmlFormat);
+    offerSingleByte(*data, dragformat::Url, url);
+    data->setData(QString::fromLatin1(dragformat::UrlWide), Utf16Block(url));
+
+    // Browsers take a dropped address only from these; editors paste the plain text.
+    data->setData(QString::fromLatin1(dragformat::UriList), (url + QStringLiteral("\r\n")).toUtf8());
+    QByteArray mozUrl = Utf16Block(url + u'\n' + titleOf(url));
+    mozUrl.chop(2); // no terminator in this form
+    data->setData(QString::fromLatin1(dragformat::MozUrl), mozUrl);
+    data->setData(QString::fromLatin1(dragformat::NetscapeUrl), (url + u'\n' + titleOf(url)).toUtf8());
+    data->setData(QString::fromLatin1(dragformat::PlainText), url.toUtf8());
+    return data;
+}

@@ -36,11 +36,13 @@ QPixmap menuButtonFace(Panel panel) {
     return pixmap;
 }
 
-QPixmap appIcon() {
-    QPixmap pixmap(32, 32);
+// A picture card with a sun and hills, drawn on a 32-unit grid at any size.
+QPixmap appIcon(int size = 32) {
+    QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
     p.setBrush(QColor(40, 120, 200));
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
@@ -55,6 +57,30 @@ QPixmap appIcon() {
     hill.lineTo(27, 26);
     hill.closeSubpath();
     p.drawPath(hill);
+    return pixmap;
+}
+
+// An open hand for panning: white with a dark outline, 32 x 32.
+QPixmap openHand() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath hand;
+    const qreal fingerTops[] = {7, 4, 5, 8};
+    for (int i = 0; i < 4; ++i)
+        hand.addRoundedRect(QRectF(9.5 + i * 3.5, fingerTops[i], 3.5, 14), 1.75, 1.75);
+    hand.addRoundedRect(QRectF(9.5, 13, 14, 13), 4, 4);
+    QPainterPath thumb;
+    thumb.addRoundedRect(QRectF(4, 15, 3.5, 9), 1.75, 1.75);
+    QTransform tilt;
+    tilt.translate(5.75, 19.5);
+    tilt.rotate(-35);
+    tilt.translate(-5.75, -19.5);
+    hand = hand.united(tilt.map(thumb).translated(3, 0)).simplified();
+    p.setPen(QPen(QColor(20, 20, 20), 1.2));
+    p.setBrush(Qt::white);
+    p.drawPath(hand);
     return pixmap;
 }
 
@@ -95,7 +121,7 @@ QIcon LoadIcon(int id) {
 
 QCursor LoadCursor(int id) {
     if (id == IDC_PAN)
-        return QCursor(Qt::OpenHandCursor);
+        return QCursor(openHand(), 16, 16);
     return {};
 }
 

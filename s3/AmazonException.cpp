@@ -1,0 +1,37 @@
+#include "s3/AmazonException.h"
+
+#include <optional>
+
+namespace {
+
+// The text between the first opening tag and the first closing tag after it, exactly as it
+// stands; no value when either is missing. Literal and case-sensitive, like the service's own
+// documents.
+std::optional<QString> ElementText(const QString& document, const QString& name) {
+    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
+    const QString close = QLatin1String("</") + name + QLatin1Char('>');
+    const qsizetype start = document.indexOf(open);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype textStart = start + open.size();
+    const qsizetype end = document.indexOf(close, textStart);
+    if (end < 0)
+        return std::nullopt;
+    return document.mid(textStart, end - textStart);
+}
+
+} // namespace
+
+QString AmazonException::GetDisplayText() const {
+    QString display;
+    if (const auto message = ElementText(m_message, QStringLiteral("Message"))) {
+        QString piece = *message;
+        piece.replace(QLatin1String(". "), QLatin1String(".\r\n"));
+        display = piece + QLatin1String("\r\n");
+    }
+    if (const auto code = ElementText(m_message, QStringLiteral("Code")))
+        display += QLatin1Char('[') + *code + QLatin1Char(']');
+    if (display.isEmpty())
+        display = m_message;
+    return display;
+}

@@ -1,0 +1,290 @@
+#include "s3/HttpPutRequest.h"
+
+#include "s3/AmazonException.h"
+#include "s3/UploadBody.h"
+
+#include <curl/curl.h>
+
+namespace {
+
+// The user agent of both requests of an upload.
+constexpr char kAgent[] = "User-Agent: HttpSendRequestEx";
+
+AmazonException Failure(const char* text, const QString& systemText = {}) {
+    return AmazonException(QString::fromLatin1(text), systemText);
+}
+
+bool Ok(CURLcode code) {
+    return code == CURLE_OK;
+}
+
+void EnsureCurlInitialized() {
+    // Set up once, before the first handle, by whichever thread comes first.
+    static const bool initialized = Ok(curl_global_init(CURL_GLOBAL_DEFAULT));
+    if (!initialized)
+        throw Failure("Unable to initiate session");
+}
+
+// Host and port of a "host" or "host:port" server setting; a colon inside an IPv6 literal does not
+// start a port.
+bool AimAtServer(Curl_URL* url, const QString& server) {
+    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+    const bool hasPort = colon > 0 && colon > server.lastIndexOf(QLatin1Char(']'));
+    const QByteArray host = (hasPort ? server.left(colon) : server).toUtf8();
+    const QByteArray port = hasPort ? server.mid(colon + 1).toUtf8() : QByteArrayLiteral("80");
+    return curl_url_set(url, CURLUPART_SCHEME, "http", 0) == CURLUE_OK &&
+           curl_url_set(url, CURLUPART_HOST, host.constData(), 0) == CURLUE_OK &&
+           curl_url_set(url, CURLUPART_PORT, port.constData(), 0) == CURLUE_OK;
+}
+
+// The request's header lines for curl: the caller's lines in their order, then the agent. curl adds
+// nothing of its own but the content length: the leading empty Host entry stops it from moving our
+// Host line to the front, and empty Accept and Expect entries drop those headers.
+curl_slist* BuildHeaderList(const QString& headerBlock) {
+    QByteArrayList lines{QByteArrayLiteral("Host:")};
+    for (const QString& line : headerBlock.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines.append(line.toUtf8());
+    lines.append({kAgent, QByteArrayLiteral("Accept:"), QByteArrayLiteral("Expect:")});
+
+    curl_slist* list = nullptr;
+    for (const QByteArray& line : lines) {
+        curl_slist* longer = curl_slist_append(list, line.constData());
+        if (!longer) {
+            curl_slist_free_all(list);
+            return nullptr;
+        }
+        list = longer;
+    }
+    return list;
+}
+
+} // namespace
+
+// curl calls back through plain functions; each turns `self` back into the request. No exception
+// may cross curl's frames, so a throwing progress callback is kept and rethrown after the transfer.
+struct HttpPutRequest::Callbacks {
+    static size_t Read(char* buffer, size_t size, size_t count, void* self) {
+        auto& request = *static_cast<HttpPutRequest*>(self);
+        if (request.m_cancel.IsCancelled()) {
+            request.m_cancelled = true;
+            return CURL_READFUNC_ABORT;
+        }
+        if (!request.m_body)
+            return 0;
+        try {
+            const std::optional<size_t> handed = request.m_body->Fill(buffer, size * count);
+            return handed ? *handed : CURL_READFUNC_ABORT;
+        } catch (...) {
+            request.m_callback_failure = std::current_exception();
+            return CURL_READFUNC_ABORT;
+        }
+    }
+
+    static size_t Header(char* data, size_t size, size_t count, void* self) {
+        auto& request = *static_cast<HttpPutRequest*>(self);
+        const QByteArrayView line(data, static_cast<qsizetype>(size * count));
+        request.NoteActivity();
+        // Every status line starts a new block: interim 1xx answers are forgotten.
+        if (line.startsWith("HTTP/")) {
+            request.m_received.headerBlock.clear();
+            request.m_received.headersComplete = false;
+        }
+        request.m_received.headerBlock.append(line);
+        if (line == "\r\n" || line == "\n") {
+            long status = 0;
+            curl_easy_getinfo(request.m_session.get(), CURLINFO_RESPONSE_CODE, &status);
+            request.m_received.headersComplete = status >= 200;
+        }
+        return size * count;
+    }
+
+    static size_t Write(char* data, size_t size, size_t count, void* self) {
+        auto& request = *static_cast<HttpPutRequest*>(self);
+        QByteArray& body = request.m_received.body;
+        const size_t length = size * count;
+        const size_t room = static_cast<size_t>(request.m_limits.responseBodyCap - body.size());
+        request.NoteActivity();
+        // A body beyond the cap is cut off there; what was read stays the response body.
+        body.append(data, static_cast<qsizetype>(std::min(length, room)));
+        return length <= room ? length : 0;
+    }
+
+    static int TransferInfo(void* self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+        auto& request = *static_cast<HttpPutRequest*>(self);
+        if (request.m_cancel.IsCancelled()) {
+            request.m_cancelled = true;
+            return 1;
+        }
+        if (uploaded != request.m_last_uploaded || downloaded != request.m_last_downloaded) {
+            request.m_last_uploaded = uploaded;
+            request.m_last_downloaded = downloaded;
+            request.NoteActivity();
+        } else if (std::chrono::steady_clock::now() - request.m_last_activity >=
+                   request.m_limits.stallTimeout) {
+            request.m_stalled = true;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+void HttpPutRequest::SessionDeleter::operator()(void* session) const {
+    curl_easy_cleanup(session);
+}
+
+void HttpPutRequest::UrlDeleter::operator()(Curl_URL* url) const {
+    curl_url_cleanup(url);
+}
+
+void HttpPutRequest::HeaderListDeleter::operator()(curl_slist* list) const {
+    curl_slist_free_all(list);
+}
+
+HttpPutRequest::HttpPutRequest(const QString& server, const QString& objectPath)
+    : m_server(server), m_object_path(objectPath) {}
+
+HttpPutRequest::~HttpPutRequest() {
+    Close();
+}
+
+void HttpPutRequest::Close() {
+    // The handle refers to the address and the header list, so it goes first.
+    m_session.reset();
+    m_connection.reset();
+    m_request_headers.reset();
+}
+
+void HttpPutRequest::Open() {
+    Close();
+
+    EnsureCurlInitialized();
+    m_session.reset(curl_easy_init());
+    CURL* session = m_session.get();
+    const bool sessionReady =
+        session && Ok(curl_easy_setopt(session, CURLOPT_NOSIGNAL, 1L)) &&
+        Ok(curl_easy_setopt(session, CURLOPT_PROTOCOLS_STR, "http")) &&
+        Ok(curl_easy_setopt(session, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))) &&
+        Ok(curl_easy_setopt(session, CURLOPT_CONNECTTIMEOUT_MS,
+                            static_cast<long>(m_limits.connectTimeout.count()))) &&
+        Ok(curl_easy_setopt(session, CURLOPT_READFUNCTION, &Callbacks::Read)) &&
+        Ok(curl_easy_setopt(session, CURLOPT_READDATA, this)) &&
+        Ok(curl_easy_setopt(session, CURLOPT_HEADERFUNCTION, &Callbacks::Header)) &&
+        Ok(curl_easy_setopt(session, CURLOPT_HEADERDATA, this)) &&
+        Ok(curl_easy_setopt(session, CURLOPT_WRITEFUNCTION, &Callbacks::Write)) &&
+        Ok(curl_easy_setopt(session, CURLOPT_WRITEDATA, this)) &&
+        Ok(curl_easy_setopt(session, CURLOPT_XFERINFOFUNCTION, &Callbacks::TransferInfo)) &&
+        Ok(curl_easy_setopt(session, CURLOPT_XFERINFODATA, this)) &&
+        Ok(curl_easy_setopt(session, CURLOPT_NOPROGRESS, 0L));
+    if (!sessionReady)
+        throw Failure("Unable to initiate session");
+
+    m_connection.reset(curl_url());
+    if (!m_connection || !AimAtServer(m_connection.get(), m_server))
+        throw Failure("Unable to initiate connection");
+
+    const QByteArray path = m_object_path.toUtf8();
+    const bool requestReady =
+        curl_url_set(m_connection.get(), CURLUPART_PATH, path.constData(), CURLU_URLENCODE) == CURLUE_OK &&
+        Ok(curl_easy_setopt(session, CURLOPT_CURLU, m_connection.get())) &&
+        Ok(curl_easy_setopt(session, CURLOPT_UPLOAD, 1L));
+    if (!requestReady)
+        throw Failure("Unable to open request");
+}
+
+QString HttpPutRequest::TransportText() const {
+    const auto result = static_cast<CURLcode>(m_last_result);
+    return result == CURLE_OK ? QString() : QString::fromUtf8(curl_easy_strerror(result));
+}
+
+void HttpPutRequest::NoteActivity() {
+    m_last_activity = std::chrono::steady_clock::now();
+}
+
+bool HttpPutRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint32_t size) {
+    if (m_cancel.IsCancelled())
+        throw Failure("Upload cancelled");
+
+    CURL* session = m_session.get();
+    m_request_headers.reset(BuildHeaderList(headers.FormatHeaders()));
+    if (!m_request_headers || !Ok(curl_easy_setopt(session, CURLOPT_HTTPHEADER, m_request_headers.get())) ||
+        !Ok(curl_easy_setopt(session, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size))))
+        return false;
+
+    m_received = {};
+    m_body = body;
+    m_callback_failure = nullptr;
+    m_cancelled = m_stalled = false;
+    m_last_uploaded = m_last_downloaded = 0;
+    NoteActivity();
+    const CURLcode result = curl_easy_perform(session);
+    m_last_result = result;
+    m_body = nullptr;
+
+    if (m_callback_failure)
+        std::rethrow_exception(m_callback_failure);
+    if (m_cancelled)
+        throw Failure("Upload cancelled");
+    if (m_stalled)
+        throw AmazonException(QStringLiteral("The server stopped responding: no progress for %1 seconds")
+                                  .arg(static_cast<double>(m_limits.stallTimeout.count()) / 1000));
+    // Only the connect timeout is set, so only a connection attempt can time out.
+    if (result == CURLE_OPERATION_TIMEDOUT)
+        throw Failure("Timed out connecting to the server", TransportText());
+    return Ok(result);
+}
+
+HttpResponse HttpPutRequest::SendHeaders(const HttpHeaderList& headers) {
+    Open();
+    // Once a response has begun, a failure while its body comes in only ends the reading, as
+    // ReadResponse says; the status code decides.
+    if (!Perform(headers, nullptr, 0) && !m_received.headersComplete)
+        throw Failure("Error on HttpSendRequest", TransportText());
+    return ReadResponse();
+}
+
+HttpResponse HttpPutRequest::SendFile(const QString& filePath, const HttpHeaderList& headers) {
+    Open();
+    if (ReadUploadSize(filePath) > 0) {
+        StreamFile(filePath, headers);
+    } else {
+        if (!Perform(headers, nullptr, 0) && !m_received.headersComplete)
+            throw Failure("Error on HttpSendRequest", TransportText());
+        if (m_callback)
+            m_callback(0, 0);
+    }
+    return ReadResponse();
+}
+
+void HttpPutRequest::StreamFile(const QString& filePath, const HttpHeaderList& headers) {
+    const uint32_t size = ReadUploadSize(filePath);
+    UploadBody body(filePath, size, m_callback);
+    const bool completed = Perform(headers, &body, size);
+    if (body.ReadFailed())
+        throw Failure("Error reading from file");
+    if (!completed && !m_received.headersComplete) {
+        // Which step failed follows from how far the body got.
+        if (!body.HasStarted())
+            throw Failure("Error on HttpSendRequestEx", TransportText());
+        if (!body.IsComplete())
+            throw Failure("Error writing data to server", TransportText());
+        throw Failure("Error ending request", TransportText());
+    }
+    body.ReportEnd();
+}
+
+HttpResponse HttpPutRequest::ReadResponse() {
+    // The body arrived during the transfer, up to the cap. A transfer that broke off after the
+    // response headers leaves the body as far as it came, without an error.
+    return QueryResponse(QString::fromUtf8(m_received.body));
+}
+
+HttpResponse HttpPutRequest::QueryResponse(const QString& body) {
+    long status = 0;
+    if (!m_session || !m_received.headersComplete ||
+        !Ok(curl_easy_getinfo(m_session.get(), CURLINFO_RESPONSE_CODE, &status)))
+        throw Failure("Error getting status code from server response");
+    if (m_received.headerBlock.isEmpty())
+        throw Failure("Error getting headers from server response");
+    return {body, static_cast<int32_t>(status),
+            HttpHeaderList::ParseRawHeaders(QString::fromUtf8(m_received.headerBlock))};
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "s3/CancellationToken.h"
+#include "s3/HttpHeaderList.h"
+#include "s3/HttpResponse.h"
+#include "s3/UploadProgress.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+
+class UploadBody;
+struct Curl_URL;
+struct curl_slist;
+
+// Bounds that keep a silent or hostile server from holding an upload or its memory.
+struct TransferLimits {
+    std::chrono::milliseconds connectTimeout{30'000};
+    // No byte moved in either direction for this long ends the transfer.
+    std::chrono::milliseconds stallTimeout{60'000};
+    qsizetype responseBodyCap = 1024 * 1024;
+};
+
+// One HTTP PUT to a server over libcurl's easy interface, synchronous on the calling thread.
+// Every send opens a fresh handle. The server may carry a port ("host:port"); 80 otherwise.
+// Every failure throws AmazonException.
+class HttpPutRequest {
+public:
+    HttpPutRequest(const QString& server, const QString& objectPath);
+    ~HttpPutRequest();
+    HttpPutRequest(const HttpPutRequest&) = delete;
+    HttpPutRequest& operator=(const HttpPutRequest&) = delete;
+
+    void SetCallback(UploadProgressCallback callback) { m_callback = callback; }
+    void SetCancellationToken(const CancellationToken& token) { m_cancel = token; }
+    void SetLimits(const TransferLimits& limits) { m_limits = limits; }
+
+    // A new handle aimed at the server and the object path; an earlier one is closed first.
+    void Open();
+    // A PUT without a body.
+    HttpResponse SendHeaders(const HttpHeaderList& headers);
+    // A PUT with the file as its body; an empty file goes without a body.
+    HttpResponse SendFile(const QString& filePath, const HttpHeaderList& headers);
+    // The PUT with the file's bytes. The answer is taken in as it comes and read by ReadResponse.
+    void StreamFile(const QString& filePath, const HttpHeaderList& headers);
+    // The answer to the request just sent.
+    HttpResponse ReadResponse();
+    HttpResponse QueryResponse(const QString& body);
+
+private:
+    struct SessionDeleter {
+        void operator()(void* session) const;
+    };
+    struct UrlDeleter {
+        void operator()(Curl_URL* url) const;
+    };
+    struct HeaderListDeleter {
+        void operator()(curl_slist* list) const;
+    };
+    struct Callbacks;
+
+    // What has come back on the current request.
+    struct Received {
+        QByteArray headerBlock;
+        bool headersComplete = false;
+        QByteArray body;
+    };
+
+    // Runs the request on the open handle; whether curl completed it. The failures that any phase
+    // shares (cancel, stall, connect timeout, a throwing progress callback) are thrown here.
+    bool Perform(const HttpHeaderList& headers, UploadBody* body, uint32_t size);
+    void Close();
+    void NoteActivity();
+    // libcurl's text for how the last transfer ended; empty when it ended well.
+    QString TransportText() const;
+
+    UploadProgressCallback m_callback = nullptr;
+    std::unique_ptr<void, SessionDeleter> m_session;    // the curl easy handle
+    std::unique_ptr<Curl_URL, UrlDeleter> m_connection; // server, port and object path
+    std::unique_ptr<curl_slist, HeaderListDeleter> m_request_headers;
+    QString m_server;
+    QString m_object_path;
+
+    CancellationToken m_cancel;
+    TransferLimits m_limits;
+    Received m_received;
+    int m_last_result = 0; // the CURLcode of the last transfer
+    UploadBody* m_body = nullptr;
+    std::exception_ptr m_callback_failure;
+    bool m_cancelled = false;
+    bool m_stalled = false;
+    int64_t m_last_uploaded = 0;
+    int64_t m_last_downloaded = 0;
+    std::chrono::steady_clock::time_point m_last_activity;
+};

@@ -1,0 +1,43 @@
+#include "s3/RequestSigning.h"
+
+#include "s3/AmazonException.h"
+#include "s3/HmacSigner.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QMimeDatabase>
+
+QString GetFileName(const QString& filePath) {
+    const QString path = QDir::fromNativeSeparators(filePath);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString FormatHttpDate(const QDateTime& time) {
+    const QDateTime utc = time.toUTC();
+    // Outside four-digit years the text would not have its fixed 29 characters.
+    if (!utc.isValid() || utc.date().year() < 1 || utc.date().year() > 9999)
+        throw AmazonException(QStringLiteral("Error converting system time to RFC time"));
+    // The C locale gives the English day and month names that HTTP requires.
+    return QLocale::c().toString(utc, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+}
+
+QString GetContentType(const QString& filePath) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(filePath, QMimeDatabase::MatchExtension);
+    return type.isDefault() ? QStringLiteral("unknown/unknown") : type.name();
+}
+
+QString BuildStringToSign(const CanonicalPut& put) {
+    return QStringLiteral("PUT\n") + QLatin1Char('\n') + put.contentType + QLatin1Char('\n') + put.date +
+           QLatin1Char('\n') + QStringLiteral("x-amz-acl:public-read\n") +
+           QStringLiteral("/%1/%2/%3").arg(put.bucket, put.folder, put.fileName);
+}
+
+QString FormatAuthorization(const QString& accessKey, const QString& signature) {
+    return QStringLiteral("AWS %1:%2").arg(accessKey, signature);
+}
+
+QString BuildAuthorization(const CanonicalPut& put, const QString& accessKey, const QString& secretKey) {
+    const QString stringToSign = BuildStringToSign(put);
+    const QString signature = HmacSigner().Sign(stringToSign, secretKey);
+    return FormatAuthorization(accessKey, signature);
+}

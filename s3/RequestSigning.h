@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// What identifies one object PUT in its signature.
+struct CanonicalPut {
+    QString contentType;
+    QString date;
+    QString bucket;
+    QString folder;
+    QString fileName;
+};
+
+// The part of a path after its last separator; the whole path when it has none.
+QString GetFileName(const QString& filePath);
+
+// RFC 1123 date of HTTP/1.1 in GMT with English names, 29 characters, whatever the locale.
+QString FormatHttpDate(const QDateTime& time);
+
+// MIME type from the file name's extension alone, or "unknown/unknown".
+QString GetContentType(const QString& filePath);
+
+// The AWS signature version 2 string-to-sign of a public-read object PUT.
+QString BuildStringToSign(const CanonicalPut& put);
+
+// "AWS <key id>:<signature>".
+QString FormatAuthorization(const QString& accessKey, const QString& signature);
+
+// The Authorization value of the PUT: string-to-sign, signature, then the value.
+QString BuildAuthorization(const CanonicalPut& put, const QString& accessKey, const QString& secretKey);

@@ -1,0 +1,94 @@
+#include "s3/UploadBody.h"
+
+#include "s3/AmazonException.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+AmazonException OpeningFailed() {
+    return AmazonException(QStringLiteral("Error opening input file"));
+}
+
+} // namespace
+
+uint32_t ReadUploadSize(const QString& filePath) {
+    const QFileInfo info(filePath);
+    if (!info.isFile())
+        throw OpeningFailed();
+    // Progress is reported in 32-bit counts, so larger files cannot be described to the caller.
+    if (info.size() > std::numeric_limits<uint32_t>::max())
+        throw AmazonException(QStringLiteral("The file is too large to upload"));
+    return static_cast<uint32_t>(info.size());
+}
+
+UploadBody::UploadBody(const QString& filePath, uint32_t size, UploadProgressCallback callback)
+    : m_file(filePath), m_size(size), m_unread(size), m_remaining(size), m_callback(callback) {
+    // Reads go straight into the send buffer, many chunks at a time, so no extra buffering helps.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw OpeningFailed();
+}
+
+std::optional<size_t> UploadBody::Fill(char* buffer, size_t capacity) {
+    size_t handed = 0;
+    while (handed < capacity) {
+        if (m_chunk_offset < m_chunk_length) {
+            const size_t count = std::min<size_t>(capacity - handed, m_chunk_length - m_chunk_offset);
+            std::memcpy(buffer + handed, m_chunk.data() + m_chunk_offset, count);
+            handed += count;
+            m_chunk_offset += static_cast<uint32_t>(count);
+            if (m_chunk_offset == m_chunk_length) {
+                const uint32_t length = m_chunk_length;
+                m_chunk_length = m_chunk_offset = 0;
+                FinishChunk(length);
+            }
+            continue;
+        }
+        if (m_unread == 0)
+            break;
+        const size_t room = capacity - handed;
+        const uint32_t whole = m_unread <= room ? m_unread : static_cast<uint32_t>(room - room % kChunkSize);
+        if (whole > 0 ? !ReadWholeChunks(buffer + handed, whole) : !StageNextChunk())
+            return std::nullopt;
+        handed += whole;
+    }
+    return handed;
+}
+
+bool UploadBody::ReadWholeChunks(char* buffer, uint32_t count) {
+    if (m_file.read(buffer, count) != count) {
+        m_read_failed = true;
+        return false;
+    }
+    m_unread -= count;
+    for (uint32_t done = 0; done < count; done += kChunkSize)
+        FinishChunk(std::min(count - done, kChunkSize));
+    return true;
+}
+
+bool UploadBody::StageNextChunk() {
+    const uint32_t chunk = std::min(m_unread, kChunkSize);
+    if (m_file.read(m_chunk.data(), chunk) != chunk) {
+        m_read_failed = true;
+        return false;
+    }
+    m_unread -= chunk;
+    m_chunk_length = chunk;
+    m_chunk_offset = 0;
+    return true;
+}
+
+void UploadBody::FinishChunk(uint32_t length) {
+    m_remaining -= length;
+    if (m_callback && IsReportedAfterChunk(m_size, m_remaining))
+        m_callback(m_size, m_remaining);
+}
+
+void UploadBody::ReportEnd() const {
+    if (m_callback)
+        m_callback(m_size, m_remaining);
+}

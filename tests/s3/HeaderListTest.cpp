@@ -1,0 +1,47 @@
+#include "s3/HttpHeaderList.h"
+#include "tests/s3/S3TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+void PrintTo(const HttpHeaderList& list, std::ostream* out) {
+    *out << '"' << list.FormatHeaders().toStdString() << '"';
+}
+
+namespace {
+
+HttpHeaderList List(std::initializer_list<HttpHeader> headers) {
+    HttpHeaderList list;
+    for (const HttpHeader& header : headers)
+        list.Add(header.name, header.value);
+    return list;
+}
+
+TEST(HttpHeaderListTest, FormatsOneLineFeedTerminatedLinePerPairInOrder) {
+    HttpHeaderList list = List({{"Date", "D"}, {"Host", "b.s"}, {"Host", "again"}});
+    EXPECT_EQ(list.FormatHeaders(), "Date: D\nHost: b.s\nHost: again\n");
+    list.Remove(1);
+    EXPECT_EQ(list.FormatHeaders(), "Date: D\nHost: again\n");
+    EXPECT_EQ(HttpHeaderList().FormatHeaders(), "");
+}
+
+TEST(HttpHeaderListTest, ParsesRawResponseHeaders) {
+    const struct {
+        const char* raw;
+        HttpHeaderList headers;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nETag: \"abc\"\r\nContent-Length: 0\r\n\r\n",
+         List({{"ETag", "\"abc\""}, {"Content-Length", "0"}})},
+        // Split at the first colon; both sides trimmed.
+        {"HTTP/1.1 403 Forbidden\r\nDate:  Tue, 27 Mar 2007 21:15:45 GMT \r\n x-amz-id-2 :a:b\r\n",
+         List({{"Date", "Tue, 27 Mar 2007 21:15:45 GMT"}, {"x-amz-id-2", "a:b"}})},
+        // Bare line feeds and runs of line ends separate lines too; lines without a colon are skipped.
+        {"HTTP/1.1 200 OK\nA: 1\n\n\r\nno colon\r\nB: 2", List({{"A", "1"}, {"B", "2"}})},
+        {"", HttpHeaderList()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HttpHeaderList::ParseRawHeaders(QString::fromLatin1(c.raw)), c.headers) << c.raw;
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "tests/s3/S3TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QByteArray& bytes, std::ostream* out) {
+    *out << '"' << bytes.toStdString() << '"';
+}
+
+QString TestFiles::Create(const QString& name, qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(static_cast<quint32>(size));
+    for (char& byte : bytes)
+        byte = static_cast<char>(random.bounded(256));
+    const QString path = PathOf(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != size)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ProgressCalls& RecordedProgress() {
+    static ProgressCalls calls;
+    return calls;
+}
+
+void RecordProgress(uint32_t total, uint32_t remaining) {
+    RecordedProgress().emplace_back(total, remaining);
+}
+
+bool BotocoreAcceptsSignature(const QByteArray& rawRequest, const QString& server, const QString& accessKey,
+                              const QString& secretKey, QString* complaint) {
+    QTemporaryFile request;
+    if (!request.open() || request.write(rawRequest) != rawRequest.size() || !request.flush()) {
+        *complaint = QStringLiteral("cannot write the request file");
+        return false;
+    }
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral("python3"), {QStringLiteral(GLINTPOST_SIGNATURE_CHECK), request.fileName(),
+                                            server, accessKey, secretKey});
+    if (!check.waitForFinished(60000)) {
+        *complaint = QStringLiteral("the check did not run: ") + check.errorString();
+        return false;
+    }
+    *complaint = QString::fromUtf8(check.readAll());
+    return check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+}
+
+uint16_t UnusedPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+// Readable failure output for Qt texts.
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QByteArray& bytes, std::ostream* out);
+
+// Keys shaped like real ones: a 20-character key id and a 40-character secret.
+inline const QString kAccessKey = QStringLiteral("AKIAIOSFODNN7EXAMPLE");
+inline const QString kSecretKey = QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY");
+
+// Files of given sizes in a folder of their own; the bytes are fixed pseudo-random values.
+class TestFiles {
+public:
+    QString Create(const QString& name, qsizetype size);
+    QString PathOf(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QByteArray ReadAll(const QString& path);
+
+// Progress calls are recorded here by RecordProgress, a plain function as the client expects.
+using ProgressCalls = std::vector<std::pair<uint32_t, uint32_t>>;
+ProgressCalls& RecordedProgress();
+void RecordProgress(uint32_t total, uint32_t remaining);
+
+// Whether botocore's signature version 2 signer agrees with the Authorization of a raw request.
+bool BotocoreAcceptsSignature(const QByteArray& rawRequest, const QString& server, const QString& accessKey,
+                              const QString& secretKey, QString* complaint);
+
+// A loopback port on which nothing listens.
+uint16_t UnusedPort();

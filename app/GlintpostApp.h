@@ -10,6 +10,8 @@ public:
 
     // The running main window, for code that has no other way to reach it.
     static CGlintpostDlg* MainWindow();
+    // Sets the main window for code that runs a window without the application object (tests).
+    static void SetMainWindow(CGlintpostDlg* window) { s_main_window = window; }
 
 private:
     static CGlintpostDlg* s_main_window;

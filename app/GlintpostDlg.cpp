@@ -39,6 +39,7 @@ CGlintpostDlg::CGlintpostDlg(QWidget* parent)
     // Window creation: join the clipboard-change subscription.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CGlintpostDlg::OnClipboardChange);
     connectMenu();
+    connect(m_convert_button, &QPushButton::clicked, this, &CGlintpostDlg::OnConvert);
 }
 
 CGlintpostDlg::~CGlintpostDlg() {
@@ -161,6 +162,7 @@ void CGlintpostDlg::OnDestroy() {
     if (m_destroyed)
         return;
     m_destroyed = true;
+    StopUploadWorker();
     m_version_timer.stop();
     disconnect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
                &CGlintpostDlg::OnClipboardChange);
@@ -190,27 +192,6 @@ void CGlintpostDlg::CleanConvertFolder() {
             dir.remove(name); // a file that cannot be deleted is left for the next clean-up
 }
 
-void CGlintpostDlg::OnImageChanged() {
-    m_has_image = true;
-    m_url.clear();
-    m_convert_button->setEnabled(true);
-}
-
-void CGlintpostDlg::UpdateStatusLine() {}
-
-void CGlintpostDlg::SelectFormatRadio(std::uint32_t pixelFormat) {
-    constexpr std::uint32_t PixelFormat32bppARGB = 0x0026200A;
-    (pixelFormat == PixelFormat32bppARGB ? m_png_radio : m_jpg_radio)->setChecked(true);
-}
-
 void CGlintpostDlg::ShowCornerBox(bool show) {
     m_corner_box->setVisible(show);
 }
-
-CError CGlintpostDlg::GetClipboardImage() {
-    return {};
-}
-
-void CGlintpostDlg::RefitPreview() {}
-
-void CGlintpostDlg::DiscardConversion() {}

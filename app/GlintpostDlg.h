@@ -1,7 +1,9 @@
 #pragma once
 
+#include "image/Panning.h"
 #include "image/PreviewOwner.h"
 #include "kit/ResizableDialog.h"
+#include "s3/CancellationToken.h"
 #include "settings/Error.h"
 #include "settings/Settings.h"
 
@@ -10,6 +12,7 @@
 #include <QMenu>
 #include <QPoint>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdint>
@@ -19,6 +22,7 @@
 class CSettingsDlg;
 class CStaticBitmap;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -46,10 +50,16 @@ public:
     void SetVersionRetryInterval(int milliseconds) { m_version_retry_ms = milliseconds; }
 
     CError GetClipboardImage();
+    // Makes m_image_buffer at least size bytes long and zero-fills it; the buffer only grows.
+    CError AllocImageBuffer(std::uint32_t size);
+    // The pixel format of the picture in m_image_buffer; also checks the matching format radio.
+    std::uint32_t CheckAlpha(bool forceOpaque);
+    std::uint32_t imageBufferCapacity() const { return m_image_buffer_capacity; }
 
     // PreviewOwner
     int MaxImageSize() const override { return m_settings.m_max_image_size; }
     bool HasImage() const override { return m_has_image; }
+    QString ConvertFolder() const override { return m_settings.m_convert_folder; }
     void OnImageChanged() override;
     void UpdateStatusLine() override;
     void SelectFormatRadio(std::uint32_t pixelFormat) override;
@@ -63,6 +73,20 @@ public:
     void RefitPreview();
     QMenu& menu() { return m_menu; }
 
+    // Convert and upload; the worker's view of the window.
+    void OnConvert();
+    void ShowUploadProgress(int percent);
+    // Moves the main window's progress bar; called by the upload client on the worker thread.
+    static void UploadProgressCallback(std::uint32_t total, std::uint32_t remaining);
+    void StartDragOut(QPoint point);
+    QRect DragHitArea() const;
+    bool uploading() const { return m_uploading; }
+    QString url() const { return m_url; }
+    QString imgTag() const { return m_img_tag; }
+    QString htmlFormat() const { return m_html_format; }
+    QString filePath() const { return m_file_path; }
+    bool previewUploaded() const;
+
     const Settings& settings() const { return m_settings; }
     bool initialized() const { return m_initialized; }
     bool versionRetryActive() const { return m_version_timer.isActive(); }
@@ -73,8 +97,41 @@ protected:
     void OnClipboardChange();
     void OnVersionTimer();
     void CleanConvertFolder();
+    // Middle-button panning of the preview, and the wheel, which scrolls the preview wherever the
+    // pointer is over the window.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // What one upload works on, copied when it starts.
+    struct UploadJob {
+        QString path;
+        QString server;
+        QString accessKey;
+        QString secretKey;
+        QString bucket;
+        QString userId;
+        unsigned generation;
+    };
+
+    void startUploadWorker();
+    void UploadThreadProc(const UploadJob& job);
+    CError UploadConvertedFile(const UploadJob& job);
+    void ApplyUploadResult(const QString& url, unsigned generation);
+    void StopUploadWorker();
+    void runOnUserInterfaceThread(const std::function<void()>& request);
+
+    CError TakeClipboardBitmap(const QMimeData& data, const QString& mime);
+    CError TakeClipboardVector(const QMimeData& data);
+    // Copies a picture's bytes into m_image_buffer, which grows as needed.
+    CError FillImageBuffer(const std::uint8_t* bytes, std::uint32_t size);
+    static CError NotYetInitialized();
+    void OnMButtonDown(QPoint point);
+    void OnMButtonUp();
+    void OnPanMove(QPoint point);
+
     void createControls();
     void connectMenu();
     void fail(const CError& error);
@@ -97,7 +154,15 @@ private:
     QString m_html_format;
 
     QByteArray m_image_buffer;
+    std::uint32_t m_image_buffer_capacity = 0;
     std::uint32_t m_image_size = 0;
+    COverrideCursor m_pan_cursor;
+
+    std::unique_ptr<QThread> m_worker;
+    CancellationToken m_cancel_upload;
+    // Counts new pictures and discarded conversions, so that a late upload result is not applied to
+    // a picture it does not belong to.
+    unsigned m_picture_generation = 0;
 
     std::function<CError()> m_version_check;
     int m_version_retry_ms = VersionRetryMs;
@@ -112,3 +177,8 @@ private:
     QRadioButton* m_png_radio = nullptr;
     QRadioButton* m_jpg_radio = nullptr;
 };
+
+// A new base name of 32 lower-case hex digits; empty when no GUID can be made.
+QString MakeGuidFileName();
+// "http://bucket.server/user/file": where an uploaded file can be read.
+QString PublicUrl(const QString& bucket, const QString& server, const QString& userId, const QString& path);

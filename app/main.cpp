@@ -1,6 +1,7 @@
 #include "app/GlintpostApp.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <cstdlib>
 
@@ -23,6 +24,9 @@ void preferX11OnWayland(int argc, char** argv) {
 int main(int argc, char** argv) {
     preferX11OnWayland(argc, argv);
     QApplication app(argc, argv);
+    // Refused or damaged pictures are handled and reported by the program; the libraries' own
+    // diagnostics would only reach a terminal.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false\nqt.svg*=false"));
     QApplication::setQuitOnLastWindowClosed(false);
     CGlintpostApp glintpost;
     return glintpost.Run() == -1 ? EXIT_FAILURE : EXIT_SUCCESS;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 // What the preview control needs of the window that owns it.
@@ -9,6 +11,8 @@ public:
 
     virtual int MaxImageSize() const = 0;
     virtual bool HasImage() const = 0;
+    // The folder that conversions are written to; created when missing before each conversion.
+    virtual QString ConvertFolder() const = 0;
     virtual void OnImageChanged() = 0;
     virtual void UpdateStatusLine() = 0;
     virtual void SelectFormatRadio(std::uint32_t pixelFormat) = 0;

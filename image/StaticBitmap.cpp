@@ -1,6 +1,76 @@
 #include "image/StaticBitmap.h"
 
+#include "image/Decoder.h"
+#include "image/Encoder.h"
+#include "image/Fitting.h"
+#include "image/VectorPicture.h"
+#include "resources/pixmaps/RawPictures.h"
+#include "settings/Folders.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+constexpr int HorzBarId = 1002;
+constexpr int VertBarId = 1001;
+constexpr int WheelNotch = 120;
+constexpr int BarSizeTolerance = 3;
+
+// The bars leave the wheel to the main window, which scrolls by a tenth of the hidden extent
+// wherever the pointer is.
+class CPreviewScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
+QImage rawPicture(const char* type) {
+    const res::RawPicture raw = res::FindRawPicture(type, res::IDR_RAW_PICTURE);
+    return QImage(raw.bytes.data(), raw.width, raw.height, raw.width * 4, QImage::Format_ARGB32);
+}
+
+const QImage& gridTile() {
+    static const QImage tile = rawPicture("PNG_GRID");
+    return tile;
+}
+
+const QImage& dragBadge() {
+    static const QImage badge = rawPicture("PNG_DRAG");
+    return badge;
+}
+
+// A rectangle given by its edges, right and bottom exclusive.
+QRect fromEdges(int left, int top, int right, int bottom) {
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QString singleLocalFile(const QMimeData& data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    return urls.first().toLocalFile();
+}
+
+const QImage& noPicture() {
+    static const QImage none;
+    return none;
+}
+
+} // namespace
 
 CStaticBitmap::CStaticBitmap(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::Panel);
@@ -13,8 +83,437 @@ void CStaticBitmap::setText(const QString& text) {
     update();
 }
 
+// ---- Taking pictures ----
+
+void CStaticBitmap::SetImageData(const std::uint8_t* bytes, std::uint32_t size, int width, int height,
+                                 std::uint32_t fmt) {
+    m_bits = bytes;
+    m_bits_size = size;
+    if (width == 0 && height == 0 && fmt == 0) {
+        m_is_metafile = true;
+        m_pixel_format = VectorPicturePixelFormat;
+        const QSize vectorSize = VectorPictureSize(VectorBytes());
+        m_source_width = vectorSize.width();
+        m_source_height = vectorSize.height();
+    } else {
+        m_is_metafile = false;
+        m_source_width = width;
+        m_source_height = height;
+        m_pixel_format = fmt;
+    }
+    m_dropped_path.clear();
+    ResetForNewPicture();
+    FitToMaxSize();
+    UpdateScrollBars();
+    update();
+}
+
+void CStaticBitmap::LoadDroppedFile() {
+    const DecodedImage decoded = DecodeImageFile(m_dropped_path);
+    m_is_metafile = false;
+    m_bits = nullptr;
+    m_bits_size = 0;
+    m_source_width = decoded.image.width();
+    m_source_height = decoded.image.height();
+    // An undecodable file has no format of its own; it counts as a picture without alpha.
+    m_pixel_format = decoded.image.isNull() ? PixelFormat32bppRGB : PixelFormatOf(decoded.image.format());
+    ResetForNewPicture();
+    FitToMaxSize();
+    UpdateScrollBars();
+    // The first paint needs this picture; it has just been decoded.
+    const QSize target(m_width, m_height);
+    m_cache.Put(FilePictureKey(m_dropped_path, target, m_scaled),
+                PrepareForDrawing(decoded.image, target, m_scaled));
+    if (m_owner) {
+        m_owner->OnImageChanged();
+        m_owner->UpdateStatusLine();
+        m_owner->SelectFormatRadio(m_pixel_format);
+    }
+    update();
+}
+
+void CStaticBitmap::RefitToMaxSize() {
+    if (!m_owner || !m_owner->HasImage())
+        return;
+    ResetView();
+    FitToMaxSize();
+    UpdateScrollBars();
+    m_owner->OnImageChanged();
+    m_owner->UpdateStatusLine();
+    update();
+}
+
+void CStaticBitmap::FitToMaxSize() {
+    const int maxSize = m_owner ? m_owner->MaxImageSize() : INT_MAX;
+    const FittedSize fitted = ::FitToMaxSize(m_width, m_height, maxSize);
+    m_width = fitted.width;
+    m_height = fitted.height;
+    m_scaled = fitted.scaled;
+}
+
+void CStaticBitmap::ReleaseBits() {
+    if (!m_bits)
+        return;
+    m_bits = nullptr;
+    m_bits_size = 0;
+    m_is_metafile = false;
+    m_source_width = m_source_height = 0;
+    m_scaled = false;
+    ResetForNewPicture();
+    if (m_scroll_bars_created)
+        UpdateScrollInfo();
+    update();
+}
+
+void CStaticBitmap::ResetForNewPicture() {
+    m_file_size = 0;
+    m_converted_path.clear();
+    m_uploaded = false;
+    m_drag_rect = QRect();
+    ++m_generation;
+    m_cache.Clear();
+    m_in_place = QImage();
+    ResetView();
+}
+
+void CStaticBitmap::ResetView() {
+    m_hscroll_pos = m_vscroll_pos = 0;
+    m_width = m_source_width;
+    m_height = m_source_height;
+    m_hbar_height = m_vbar_width = 0;
+    // The bars would otherwise carry the old picture's position over to the new one.
+    for (QScrollBar* bar : {m_hscroll, m_vscroll}) {
+        if (bar) {
+            const QSignalBlocker blocker(bar);
+            bar->setValue(0);
+        }
+    }
+}
+
+void CStaticBitmap::UpdateScrollBars() {
+    if (m_scroll_bars_created) {
+        UpdateScrollInfo();
+        return;
+    }
+    m_scroll_bars_created = true;
+    CreateScrollBars();
+}
+
+QByteArray CStaticBitmap::VectorBytes() const {
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(m_bits),
+                                   static_cast<qsizetype>(m_bits_size));
+}
+
+// ---- Dropped files ----
+
+void CStaticBitmap::dragEnterEvent(QDragEnterEvent* event) {
+    if (singleLocalFile(*event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void CStaticBitmap::dropEvent(QDropEvent* event) {
+    if (OnDropFiles(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+bool CStaticBitmap::OnDropFiles(const QMimeData& data) {
+    const QString path = singleLocalFile(data);
+    if (path.isEmpty())
+        return false;
+    m_dropped_path = path;
+    LoadDroppedFile();
+    return true;
+}
+
+// ---- Conversion ----
+
+QImage CStaticBitmap::SourcePicture() const {
+    if (m_bits)
+        return QImage(m_bits, m_source_width, m_source_height, m_source_width * 4,
+                      RowFormatFor(m_pixel_format));
+    return DecodeImageFile(m_dropped_path).image;
+}
+
+namespace {
+
+// The picture to encode: the source drawn at the target size over a transparent background for PNG,
+// an opaque white one otherwise. The target is always 32-bit, so that palette, grey and 16-bit sources
+// are drawn like any other; it keeps alpha when the source has any.
+QImage composeTarget(const QImage& source, QSize target, bool hasAlpha, bool whiteBackground, bool smooth) {
+    if (target.isEmpty())
+        return {};
+    const bool sameSize = source.size() == target;
+    if (sameSize && (!whiteBackground || !source.hasAlphaChannel()))
+        return source.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage composed(target, hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (composed.isNull())
+        return {};
+    composed.fill(whiteBackground ? Qt::white : Qt::transparent);
+    QPainter painter(&composed);
+    painter.drawImage(QPoint(0, 0),
+                      sameSize ? source
+                               : source.scaled(target, Qt::IgnoreAspectRatio,
+                                               smooth ? Qt::SmoothTransformation : Qt::FastTransformation));
+    return composed;
+}
+
+} // namespace
+
+CError CStaticBitmap::Convert(const QString& path, const QString& mime, std::uint32_t quality) {
+    CError result;
+    if (m_owner) {
+        const QString folder = m_owner->ConvertFolder();
+        if (!folder.isEmpty() && !QFileInfo::exists(folder))
+            CreateFolder(folder); // a failure shows as the save error below
+    }
+    if (!HasPicture()) {
+        result.SetError();
+        result.AddText(QStringLiteral("Clipboard image error."));
+        return result;
+    }
+
+    const QSize target(m_width, m_height);
+    const bool png = mime == QLatin1String(PngMime);
+    QImage picture;
+    if (m_is_metafile) {
+        if (!target.isEmpty()) {
+            picture = QImage(target, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(png ? Qt::transparent : Qt::white);
+            QPainter painter(&picture);
+            DrawVectorPicture(painter, VectorBytes(), QRectF(QPointF(0, 0), QSizeF(target)));
+        }
+    } else {
+        const QImage source = SourcePicture();
+        const bool hasAlpha = HasAlpha(m_pixel_format) || source.hasAlphaChannel();
+        picture = composeTarget(source, target, hasAlpha, !png, m_scaled);
+    }
+    m_converted_path.clear();
+    m_converted_mime.clear();
+
+    QByteArray format;
+    result = GetEncoderClsid(mime, format);
+    if (result.IsError()) {
+        result.AddFormat("Codecs format error.\r\n[%s]", mime);
+        return result;
+    }
+    result = WriteImageFile(picture, path, format, quality);
+    if (result.IsError()) {
+        result.AddFormat("Save file error.\r\n[%s]", path);
+        return result;
+    }
+    QFile written(path);
+    m_file_size = written.open(QIODevice::ReadOnly) ? static_cast<std::uint64_t>(written.size()) : 0;
+    m_converted_path = path;
+    m_converted_mime = mime;
+    update();
+    return result;
+}
+
+CError CStaticBitmap::GetEncoderClsid(const QString& mime, QByteArray& format) const {
+    return FindInstalledEncoder(mime, format);
+}
+
+// ---- Scroll bars ----
+
+CError CStaticBitmap::CreateScrollBars() {
+    auto makeBar = [this](Qt::Orientation orientation, int id) {
+        auto* bar = new CPreviewScrollBar(orientation, this);
+        bar->setProperty("controlId", id);
+        bar->setGeometry(5, 5, 95, 25);
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, &CStaticBitmap::OnBarMoved);
+        return bar;
+    };
+    m_hscroll = makeBar(Qt::Horizontal, HorzBarId);
+    m_vscroll = makeBar(Qt::Vertical, VertBarId);
+    UpdateScrollInfo();
+    return {};
+}
+
+QRect CStaticBitmap::OuterRect() const {
+    return QRect(-contentsRect().topLeft(), size());
+}
+
+void CStaticBitmap::UpdateScrollInfo() {
+    if (!m_hscroll || !m_vscroll)
+        return;
+    const QRect r = OuterRect();
+    auto configure = [](QScrollBar* bar, int extent, int page) {
+        const QSignalBlocker blocker(bar);
+        page = std::max(page, 0);
+        bar->setPageStep(page);
+        // The last position shows the final page, as a bar over 0..extent with this page does.
+        bar->setRange(0, std::max(0, extent - page + 1));
+    };
+    configure(m_vscroll, m_height, r.height() - (r.width() - BarSizeTolerance < m_width ? BarAllowance : 0));
+    configure(m_hscroll, m_width, r.width() - (r.height() - BarSizeTolerance < m_height ? BarAllowance : 0));
+    UpdateScrollBarState(r);
+    PositionScrollBars(r);
+}
+
+void CStaticBitmap::UpdateScrollBarState(const QRect& r) {
+    if (!m_hscroll || !m_vscroll)
+        return;
+    if (m_width > r.width()) {
+        m_hwheel_step = (m_width - r.width()) / 10;
+        m_hscroll->setEnabled(true);
+        m_hscroll->show();
+        m_hscroll_pos = m_hscroll->value();
+        m_hbar_height = BarAllowance;
+    } else {
+        m_hscroll->hide();
+        m_hscroll_pos = 0;
+        m_hbar_height = 0;
+    }
+    if (m_height > r.height()) {
+        m_vwheel_step = (m_height - r.height()) / 10;
+        m_vscroll->setEnabled(true);
+        m_vscroll->show();
+        m_vscroll_pos = m_vscroll->value();
+        m_vbar_width = BarAllowance;
+    } else {
+        m_vscroll->hide();
+        m_vscroll_pos = 0;
+        m_vbar_width = 0;
+    }
+}
+
+void CStaticBitmap::PositionScrollBars(const QRect& r) {
+    if (!m_hscroll || !m_vscroll)
+        return;
+    const int left = r.left(), top = r.top();
+    const int right = r.left() + r.width(), bottom = r.top() + r.height();
+    const bool across = m_width > r.width() - m_hbar_height;
+    const bool down = m_height > r.height() - m_vbar_width;
+    // Child widgets are not clipped to the area inside the edge, so the bars are kept within it.
+    const QRect client(QPoint(0, 0), contentsRect().size());
+    auto place = [&](QScrollBar* bar, const QRect& rect) {
+        bar->setGeometry(rect.intersected(client).translated(contentsRect().topLeft()));
+    };
+    if (across && down) {
+        place(m_hscroll, fromEdges(left, bottom - BarAllowance, right - BarAllowance, bottom - 1));
+        place(m_vscroll, fromEdges(right - BarAllowance, top, right - 1, bottom - BarAllowance));
+    } else if (across) {
+        place(m_hscroll, fromEdges(left, bottom - BarAllowance, right - 1, bottom - 1));
+    } else if (down) {
+        place(m_vscroll, fromEdges(right - BarAllowance, top, right - 1, bottom - 1));
+    }
+    if (m_owner)
+        m_owner->ShowCornerBox(across && down);
+}
+
+void CStaticBitmap::OnBarMoved() {
+    UpdateScrollBarState(OuterRect());
+    update();
+}
+
+bool CStaticBitmap::OnMouseWheel(Qt::KeyboardModifiers modifiers, int delta) {
+    if (!m_scroll_bars_created || !m_hscroll || !m_vscroll || delta == 0)
+        return true;
+    if ((delta < 0) != (m_wheel_delta < 0))
+        m_wheel_delta = 0;
+    m_wheel_delta += delta;
+    if (std::abs(m_wheel_delta) < WheelNotch)
+        return true;
+    m_wheel_delta = 0;
+    const bool across = modifiers.testFlag(Qt::ShiftModifier);
+    QScrollBar* bar = across ? m_hscroll : m_vscroll;
+    const int step = across ? m_hwheel_step : m_vwheel_step;
+    bar->setValue(bar->value() + (delta < 0 ? step : -step));
+    return true;
+}
+
+void CStaticBitmap::ScrollBy(int dx, int dy) {
+    if (!m_scroll_bars_created || !m_hscroll || !m_vscroll)
+        return;
+    // Only the bars move: the caller has set the offsets itself.
+    const QSignalBlocker hBlocker(m_hscroll);
+    const QSignalBlocker vBlocker(m_vscroll);
+    m_hscroll->setValue(m_hscroll->value() + dx);
+    m_vscroll->setValue(m_vscroll->value() + dy);
+}
+
+void CStaticBitmap::resizeEvent(QResizeEvent* event) {
+    if (m_scroll_bars_created)
+        UpdateScrollInfo();
+    QFrame::resizeEvent(event);
+}
+
+// ---- Painting ----
+
 void CStaticBitmap::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
+    if (!HasPicture()) {
+        painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
+        return;
+    }
+    DrawPreview(painter);
+}
+
+QRect CStaticBitmap::PaintArea() const {
+    QSize area = contentsRect().size();
+    const bool wider = m_width > area.width();
+    const bool taller = m_height > area.height();
+    if (wider)
+        area.rheight() -= BarThickness;
+    if (taller)
+        area.rwidth() -= BarThickness;
+    return QRect(QPoint(0, 0), area);
+}
+
+const QImage& CStaticBitmap::DrawablePicture(bool& checkerboard) {
+    const QSize target(m_width, m_height);
+    const QString& file = !m_converted_path.isEmpty() ? m_converted_path : m_dropped_path;
+    checkerboard =
+        !m_converted_path.isEmpty() ? m_converted_mime == QLatin1String(PngMime) : HasAlpha(m_pixel_format);
+    if (!file.isEmpty()) {
+        const PictureKey key = FilePictureKey(file, target, m_scaled);
+        if (key.source == PictureKey::Source::None)
+            return noPicture(); // the file is gone
+        return m_cache.Get(key,
+                           [&] { return PrepareForDrawing(DecodeImageFile(file).image, target, m_scaled); });
+    }
+    PictureKey key;
+    key.generation = m_generation;
+    key.target = target;
+    key.smooth = m_scaled;
+    if (m_is_metafile) {
+        key.source = PictureKey::Source::Vector;
+        return m_cache.Get(key, [&] { return RenderVectorPicture(VectorBytes(), target); });
+    }
+    if (target == QSize(m_source_width, m_source_height)) {
+        m_in_place = SourcePicture();
+        return m_in_place;
+    }
+    key.source = PictureKey::Source::Pixels;
+    return m_cache.Get(key, [&] { return PrepareForDrawing(SourcePicture(), target, m_scaled); });
+}
+
+void CStaticBitmap::DrawPreview(QPainter& painter) {
+    const QRect area = PaintArea();
+    if (area.isEmpty())
+        return;
+    painter.translate(contentsRect().topLeft());
+    painter.setClipRect(area);
+
+    bool checkerboard = false;
+    const QImage& picture = DrawablePicture(checkerboard);
+    if (checkerboard)
+        painter.fillRect(area, QBrush(gridTile()));
+    else
+        painter.fillRect(area, palette().color(QPalette::Button));
+    if (!picture.isNull())
+        painter.drawImage(QPoint(-m_hscroll_pos, -m_vscroll_pos), picture);
+
+    if (!m_converted_path.isEmpty() && m_uploaded) {
+        const int cx = (area.left() + area.left() + area.width()) / 2;
+        const int cy = (area.top() + area.top() + area.height()) / 2;
+        m_drag_rect = QRect(cx - BadgeWidth / 2, cy - BadgeHeight / 2, BadgeWidth, BadgeHeight);
+        painter.drawImage(m_drag_rect.topLeft(), dragBadge());
+    }
 }

@@ -1,25 +1,123 @@
 #pragma once
 
+#include "image/PictureCache.h"
+#include "image/PixelFormat.h"
 #include "image/PreviewOwner.h"
+#include "settings/Error.h"
 
+#include <QByteArray>
 #include <QFrame>
+#include <QRect>
 #include <QString>
 
-// The preview control: shows the picture taken from the clipboard or a dropped file.
+#include <cstdint>
+
+class QMimeData;
+class QPainter;
+class QScrollBar;
+
+// The preview control: holds the picture taken from the clipboard or from a dropped file, its fitted
+// size and the last conversion, paints it over a checkerboard or a plain background, and scrolls it
+// with two bars of its own. Coordinates called "client" below are relative to the area inside the
+// one-pixel edge.
 class CStaticBitmap : public QFrame {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
 public:
+    static constexpr int BarThickness = 16;
+    static constexpr int BarAllowance = 17;
+    static constexpr int BadgeWidth = 160;
+    static constexpr int BadgeHeight = 70;
+
     explicit CStaticBitmap(QWidget* parent = nullptr);
 
+    // The text shown before the first picture.
     void setText(const QString& text);
     QString text() const { return m_text; }
 
+    // Takes a clipboard picture that stays in the caller's buffer: 32-bit rows (blue, green, red,
+    // alpha), or with width, height and format all 0 the bytes of a vector picture.
+    void SetImageData(const std::uint8_t* bytes, std::uint32_t size, int width, int height,
+                      std::uint32_t fmt);
+    // Takes the file named by m_dropped_path; a file that cannot be decoded gives a 0 x 0 picture.
+    void LoadDroppedFile();
+    // Fits the picture again after the maximum size may have changed; keeps the last conversion.
+    void RefitToMaxSize();
+    void FitToMaxSize();
+    // Lets go of the caller's buffer before the caller releases or overwrites it: the control then
+    // shows no picture until the next one arrives.
+    void ReleaseBits();
+    bool HasPicture() const { return m_bits != nullptr || !m_dropped_path.isEmpty(); }
+
+    // Draws the picture at its target size and writes it as "image/png" or "image/jpeg".
+    CError Convert(const QString& path, const QString& mime, std::uint32_t quality);
+    CError GetEncoderClsid(const QString& mime, QByteArray& format) const;
+
+    CError CreateScrollBars();
+    void UpdateScrollInfo();
+    // r is the control's outer rectangle in client coordinates.
+    void UpdateScrollBarState(const QRect& r);
+    void PositionScrollBars(const QRect& r);
+    // One wheel notch scrolls a tenth of the hidden extent, across with Shift held. Deltas smaller than
+    // a notch (touchpads) add up to one.
+    bool OnMouseWheel(Qt::KeyboardModifiers modifiers, int delta);
+    // Moves the bars by the given amounts; the offsets are left to the caller.
+    void ScrollBy(int dx, int dy);
+
+    // Caching of the drawable picture; off only to measure what it saves.
+    void SetPictureCaching(bool enabled) { m_cache.SetEnabled(enabled); }
+
     PreviewOwner* m_owner = nullptr;
+
+    const std::uint8_t* m_bits = nullptr; // inside the owner's buffer, not owned
+    std::uint32_t m_bits_size = 0;
+    bool m_is_metafile = false;
+    std::uint32_t m_pixel_format = PixelFormat32bppARGB;
+    int m_source_width = 0;
+    int m_source_height = 0;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_scaled = false;
+    QString m_dropped_path;
+    QString m_converted_path;
+    QString m_converted_mime;
+    std::uint64_t m_file_size = 0;
+    bool m_uploaded = false;
+    QRect m_drag_rect; // client coordinates; empty until the badge is painted
+
+    QScrollBar* m_hscroll = nullptr;
+    QScrollBar* m_vscroll = nullptr;
+    bool m_scroll_bars_created = false;
+    int m_hscroll_pos = 0;
+    int m_vscroll_pos = 0;
+    int m_hwheel_step = 0;
+    int m_vwheel_step = 0;
+    int m_hbar_height = 0;
+    int m_vbar_width = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // Takes a drop of exactly one local file; anything else is ignored.
+    bool OnDropFiles(const QMimeData& data);
+    void ResetForNewPicture();
+    void ResetView();
+    void UpdateScrollBars();
+    void OnBarMoved();
+    QRect OuterRect() const;
+    QRect PaintArea() const;
+    void DrawPreview(QPainter& painter);
+    const QImage& DrawablePicture(bool& checkerboard);
+    QImage SourcePicture() const;
+    QByteArray VectorBytes() const;
+
     QString m_text;
+    CPictureCache m_cache;
+    std::uint64_t m_generation = 0;
+    int m_wheel_delta = 0;
+    QImage m_in_place; // clipboard rows read in place, when they need no scaling
 };

@@ -1,6 +1,7 @@
 #include "settings/SettingsDlg.h"
 
 #include "kit/DialogTemplate.h"
+#include "kit/WaitCursor.h"
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 #include "settings/AppStrings.h"
@@ -20,14 +21,6 @@ namespace {
 constexpr int MaxSizeDigits = 4;
 constexpr int MinImageSize = 1;
 constexpr int MaxImageSize = 2000;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString fileNamePart(const QString& address) {
     const qsizetype slash = std::max(address.lastIndexOf(u'/'), address.lastIndexOf(u'\\'));
@@ -121,7 +114,7 @@ CError CSettingsDlg::ApplyDialogValues() {
 }
 
 void CSettingsDlg::OnApply() {
-    const WaitCursor wait;
+    const kit::WaitCursor wait;
     CError error = ApplyDialogValues();
     if (!error.IsError())
         error = SaveSettings();

@@ -2,6 +2,7 @@
 #include "s3/AmazonException.h"
 #include "s3/S3PutClient.h"
 #include "tests/s3/S3TestSupport.h"
+#include "tests/support/peers/HttpGet.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -9,33 +10,6 @@
 #include <memory>
 
 namespace {
-
-struct Fetched {
-    long status = 0;
-    QByteArray contentType;
-    QByteArray body;
-};
-
-// A plain anonymous GET, as a browser fetches the public address of a picture.
-Fetched Get(const QString& url) {
-    Fetched fetched;
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    const QByteArray address = url.toUtf8();
-    curl_easy_setopt(curl.get(), CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &fetched.body);
-    curl_easy_setopt(
-        curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* body) {
-            static_cast<QByteArray*>(body)->append(data, static_cast<qsizetype>(size * count));
-            return size * count;
-        });
-    if (curl_easy_perform(curl.get()) == CURLE_OK) {
-        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &fetched.status);
-        const char* type = nullptr;
-        curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &type);
-        fetched.contentType = type;
-    }
-    return fetched;
-}
 
 class S3rverTest : public testing::Test {
 protected:
@@ -65,8 +39,8 @@ TEST_F(S3rverTest, StoredObjectsAreServedAtTheirPublicAddress) {
         S3PutClient(server.server(), server.accessKey(), server.secretKey())
             .PutFile(path, server.bucket(), "user42", RecordProgress);
 
-        const Fetched fetched =
-            Get(QStringLiteral("http://%1.%2/%3/%4").arg(server.bucket(), server.server(), "user42", c.name));
+        const test_peers::Fetched fetched = test_peers::HttpGet(
+            QStringLiteral("http://%1.%2/%3/%4").arg(server.bucket(), server.server(), "user42", c.name));
         EXPECT_EQ(fetched.status, 200) << c.name;
         EXPECT_EQ(fetched.contentType, c.contentType) << c.name;
         EXPECT_EQ(fetched.body, ReadAll(path)) << c.name;

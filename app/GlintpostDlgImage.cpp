@@ -1,0 +1,225 @@
+// Taking pictures from the clipboard, the format suggestion, the status line, and panning the preview.
+#include "app/GlintpostDlg.h"
+
+#include "image/AlphaCheck.h"
+#include "image/ClipboardPicture.h"
+#include "image/Panning.h"
+#include "image/PixelFormat.h"
+#include "image/StaticBitmap.h"
+#include "image/StatusText.h"
+#include "image/VectorPicture.h"
+#include "resources/Icons.h"
+#include "resources/ResourceIds.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWheelEvent>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const QString GetFileBitsError = QStringLiteral("Get file bits error.");
+
+} // namespace
+
+CError CGlintpostDlg::GetClipboardImage() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return {};
+    const ClipboardChoice choice = ChooseClipboardForm(data->formats());
+    switch (choice.form) {
+    case ClipboardForm::Bitmap:
+        return TakeClipboardBitmap(*data, choice.mime);
+    case ClipboardForm::Vector:
+        return TakeClipboardVector(*data);
+    case ClipboardForm::None:
+        break;
+    }
+    return {}; // text, file lists and the like leave the picture in place
+}
+
+CError CGlintpostDlg::TakeClipboardBitmap(const QMimeData& data, const QString& mime) {
+    ClipboardBitmap bitmap;
+    CError result = ReadClipboardBitmap(data, mime, bitmap);
+    if (result.IsError()) {
+        result.AddText(GetFileBitsError);
+        return result;
+    }
+    const int width = bitmap.rows.width();
+    const int height = bitmap.rows.height();
+    result = FillImageBuffer(bitmap.rows.constBits(), static_cast<std::uint32_t>(bitmap.rows.sizeInBytes()));
+    if (result.IsError())
+        return result;
+    const std::uint32_t fmt = CheckAlpha(bitmap.forceOpaque);
+    if (!m_initialized)
+        return NotYetInitialized();
+    m_preview->SetImageData(reinterpret_cast<const std::uint8_t*>(m_image_buffer.constData()), m_image_size,
+                            width, height, fmt);
+    OnImageChanged();
+    UpdateStatusLine();
+    return result;
+}
+
+CError CGlintpostDlg::FillImageBuffer(const std::uint8_t* bytes, std::uint32_t size) {
+    m_image_size = size;
+    CError result = AllocImageBuffer(size);
+    if (result.IsError()) {
+        result.AddText(GetFileBitsError);
+        return result;
+    }
+    std::memcpy(m_image_buffer.data(), bytes, size);
+    return result;
+}
+
+CError CGlintpostDlg::NotYetInitialized() {
+    // Start-up has not finished: the bytes stay in the buffer and the call at its end takes them.
+    CError result;
+    result.SetError();
+    result.AddSystemError(0);
+    result.AddText(GetFileBitsError);
+    return result;
+}
+
+CError CGlintpostDlg::TakeClipboardVector(const QMimeData& data) {
+    CError result;
+    const QByteArray svg = data.data(QLatin1String(VectorPictureMime));
+    if (svg.isEmpty())
+        return result;
+    // A document without a readable size has no picture in it.
+    if (VectorPictureSize(svg).isEmpty()) {
+        result.SetError();
+        result.AddText(GetFileBitsError);
+        return result;
+    }
+    result = FillImageBuffer(reinterpret_cast<const std::uint8_t*>(svg.constData()),
+                             static_cast<std::uint32_t>(svg.size()));
+    if (result.IsError())
+        return result;
+    if (!m_initialized)
+        return NotYetInitialized();
+    m_preview->SetImageData(reinterpret_cast<const std::uint8_t*>(m_image_buffer.constData()), m_image_size,
+                            0, 0, 0);
+    OnImageChanged();
+    SelectFormatRadio(m_preview->m_pixel_format);
+    UpdateStatusLine();
+    return result;
+}
+
+CError CGlintpostDlg::AllocImageBuffer(std::uint32_t size) {
+    CError result;
+    // The preview reads this buffer in place; it lets go before the bytes change or go away, so that a
+    // failed acquisition leaves it showing nothing rather than freed memory.
+    m_preview->ReleaseBits();
+    if (m_image_buffer.isNull() || m_image_buffer_capacity < size) {
+        m_image_buffer = QByteArray();
+        m_image_buffer_capacity = size;
+        try {
+            m_image_buffer = QByteArray(static_cast<qsizetype>(size), '\0');
+        } catch (const std::bad_alloc&) {
+            m_image_buffer = QByteArray();
+            errno = ENOMEM;
+            result.SetError();
+            result.AddSystemError(0);
+        }
+        return result;
+    }
+    m_image_buffer.fill('\0');
+    return result;
+}
+
+std::uint32_t CGlintpostDlg::CheckAlpha(bool forceOpaque) {
+    const std::uint32_t fmt = CheckAlphaBytes(
+        std::span(reinterpret_cast<std::uint8_t*>(m_image_buffer.data()), m_image_size), forceOpaque);
+    SelectFormatRadio(fmt);
+    return fmt;
+}
+
+void CGlintpostDlg::SelectFormatRadio(std::uint32_t pixelFormat) {
+    (HasAlpha(pixelFormat) ? m_png_radio : m_jpg_radio)->setChecked(true);
+}
+
+void CGlintpostDlg::OnImageChanged() {
+    ++m_picture_generation;
+    m_has_image = true;
+    m_url.clear();
+    m_preview->m_uploaded = false;
+    m_convert_button->setEnabled(true);
+}
+
+void CGlintpostDlg::UpdateStatusLine() {
+    m_status->setText(StatusLineText(m_preview->m_width, m_preview->m_height, m_preview->m_file_size));
+}
+
+// ---- Panning and the wheel ----
+
+void CGlintpostDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        StartDragOut(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::MiddleButton) {
+        kit::CResizableDialog::mousePressEvent(event);
+        return;
+    }
+    OnMButtonDown(event->position().toPoint());
+    event->accept();
+}
+
+void CGlintpostDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::MiddleButton) {
+        kit::CResizableDialog::mouseReleaseEvent(event);
+        return;
+    }
+    OnMButtonUp();
+    event->accept();
+}
+
+void CGlintpostDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (m_panning)
+        OnPanMove(event->position().toPoint());
+    kit::CResizableDialog::mouseMoveEvent(event);
+}
+
+void CGlintpostDlg::wheelEvent(QWheelEvent* event) {
+    const QPoint angle = event->angleDelta();
+    m_preview->OnMouseWheel(event->modifiers(), angle.y() != 0 ? angle.y() : angle.x());
+    kit::CResizableDialog::wheelEvent(event);
+}
+
+void CGlintpostDlg::OnMButtonDown(QPoint point) {
+    const QRect grabArea =
+        PanGrabArea(m_preview->geometry(), m_preview->m_source_width, m_preview->m_source_height);
+    if (m_has_image && grabArea.contains(point)) {
+        m_pan_last = point;
+        m_panning = true;
+        m_pan_cursor.Hold(res::LoadCursor(res::IDC_PAN));
+    }
+    // Captured even when nothing pans, so that the release comes back here wherever it happens.
+    grabMouse();
+}
+
+void CGlintpostDlg::OnMButtonUp() {
+    releaseMouse();
+    m_panning = false;
+    m_pan_cursor.Release();
+}
+
+void CGlintpostDlg::OnPanMove(QPoint point) {
+    CStaticBitmap& preview = *m_preview;
+    const int dx = m_pan_last.x() - point.x();
+    const int dy = m_pan_last.y() - point.y();
+    preview.m_hscroll_pos = ClampPanOffset(preview.m_hscroll_pos + dx, preview.m_width, preview.width());
+    preview.m_vscroll_pos = ClampPanOffset(preview.m_vscroll_pos + dy, preview.m_height, preview.height());
+    m_pan_last = point;
+    preview.ScrollBy(dx, dy);
+    preview.update();
+}

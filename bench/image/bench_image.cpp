@@ -1,0 +1,304 @@
+// Picture handling under load: repainting while scrolling a large fitted picture (with the drawable
+// picture cached, and made anew at every paint as a comparison), the time from a clipboard change to a
+// ready preview, and the cost of Convert next to the encoder called directly. Runs in an X server.
+#include "app/GlintpostDlg.h"
+#include "image/Decoder.h"
+#include "image/PixelFormat.h"
+#include "image/StaticBitmap.h"
+#include "kit/DialogTemplate.h"
+#include "resources/ResourceIds.h"
+#include "settings/AppStrings.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Something like a photograph: smooth gradients, shapes and a little noise, so that encoders and
+// scalers do real work.
+QImage photoLike(int width, int height, bool withAlpha = false) {
+    QImage image(width, height, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int noise = int(random.bounded(12));
+            row[x] = qRgba((x * 255 / width + noise) & 255, (y * 255 / height + noise) & 255,
+                           ((x + y) / 8 + noise) & 255, withAlpha ? (x * 255 / width) : 255);
+        }
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor::fromHsv(i * 9, 160, 220, withAlpha ? 180 : 255));
+        painter.drawEllipse(QPointF(random.bounded(width), random.bounded(height)), width / 20.0,
+                            height / 20.0);
+    }
+    return image;
+}
+
+// A screenshot: flat areas, lines of text and a few pictures, as screens mostly are.
+QImage screenshot(int width, int height, QColor desk) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(desk);
+    QPainter painter(&image);
+    QRandomGenerator random(3);
+    for (int w = 0; w < 6; ++w) {
+        const QRect window(random.bounded(width - 900), random.bounded(height - 700), 900, 700);
+        painter.fillRect(window, Qt::white);
+        painter.fillRect(window.adjusted(0, 0, 0, -670), QColor(60, 90, 140));
+        for (int line = 0; line < 30; ++line)
+            painter.drawText(window.adjusted(10, 40 + line * 20, -10, 0),
+                             "The quick brown fox jumps over the lazy dog "
+                             "while the preview scrolls smoothly.");
+    }
+    painter.drawImage(QRect(100, 100, 640, 480), photoLike(640, 480));
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
+
+class FixedOwner : public PreviewOwner {
+public:
+    explicit FixedOwner(int maxSize) : m_max(maxSize) {}
+    int MaxImageSize() const override { return m_max; }
+    bool HasImage() const override { return true; }
+    QString ConvertFolder() const override { return {}; }
+    void OnImageChanged() override {}
+    void UpdateStatusLine() override {}
+    void SelectFormatRadio(std::uint32_t) override {}
+    void ShowCornerBox(bool) override {}
+
+private:
+    int m_max;
+};
+
+// A shown preview of 800 x 600 in a window of its own.
+struct ShownPreview {
+    explicit ShownPreview(int maxSize) : owner(maxSize) {
+        window.resize(820, 620);
+        preview = new CStaticBitmap(&window);
+        preview->setGeometry(10, 10, 802, 602);
+        preview->m_owner = &owner;
+        preview->setAcceptDrops(true);
+        window.show();
+        QApplication::processEvents();
+    }
+    FixedOwner owner;
+    QWidget window;
+    CStaticBitmap* preview = nullptr;
+};
+
+struct LargePictures {
+    LargePictures() {
+        const QImage photo = photoLike(4000, 3000);
+        jpegPath = dir.path() + "/photo.jpg";
+        QImageWriter(jpegPath, "jpeg").write(photo);
+        pixels.resize(std::size_t(photo.sizeInBytes()));
+        std::memcpy(pixels.data(), photo.constBits(), pixels.size());
+    }
+    QTemporaryDir dir;
+    QString jpegPath;
+    std::vector<std::uint8_t> pixels;
+};
+
+LargePictures& largePictures() {
+    static LargePictures pictures;
+    return pictures;
+}
+
+enum Source { JpegFile, ClipboardPixels };
+enum Measured { WholeRepaint, OwnPainting };
+
+// One paint per iteration while the picture is scrolled a page at a time. WholeRepaint is what the
+// screen gets: the control, its two bars and the copy to the X server. OwnPainting is the control's
+// own drawing of background and picture, rendered off screen without its bars.
+void BM_RepaintWhileScrolling(benchmark::State& state) {
+    const auto source = static_cast<Source>(state.range(0));
+    const bool cached = state.range(1) != 0;
+    const auto measured = static_cast<Measured>(state.range(2));
+    ShownPreview shown(2000);
+    CStaticBitmap& preview = *shown.preview;
+    preview.SetPictureCaching(cached);
+    LargePictures& pictures = largePictures();
+    if (source == JpegFile) {
+        preview.m_dropped_path = pictures.jpegPath;
+        preview.LoadDroppedFile();
+    } else {
+        preview.SetImageData(pictures.pixels.data(), std::uint32_t(pictures.pixels.size()), 4000, 3000,
+                             PixelFormat32bppRGB);
+    }
+    preview.repaint(); // the first paint after a new picture is not scrolling
+    QImage offScreen(preview.size(), QImage::Format_RGB32);
+    int step = 0;
+    for (auto _ : state) {
+        preview.m_vscroll->setValue((step++ % 8) * 100);
+        preview.m_hscroll->setValue((step % 5) * 100);
+        if (measured == WholeRepaint)
+            preview.repaint();
+        else
+            preview.render(&offScreen, QPoint(), QRegion(), QWidget::RenderFlags());
+    }
+    state.SetLabel(QStringLiteral("4000 x 3000 shown at %1 x %2 in 800 x 600")
+                       .arg(preview.m_width)
+                       .arg(preview.m_height)
+                       .toStdString());
+}
+BENCHMARK(BM_RepaintWhileScrolling)
+    ->ArgNames({"source", "cached", "own"})
+    ->ArgsProduct({{JpegFile, ClipboardPixels}, {1}, {WholeRepaint, OwnPainting}})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintWhileScrolling)
+    ->ArgNames({"source", "cached", "own"})
+    ->ArgsProduct({{JpegFile, ClipboardPixels}, {0}, {WholeRepaint, OwnPainting}})
+    ->Iterations(8)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+class BenchDlg : public CGlintpostDlg {
+public:
+    using CGlintpostDlg::OnInitDialog;
+};
+
+bool copyFromProcess(const char* mime, const QByteArray& data) {
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-t", mime, "-i"});
+    if (!xclip.waitForStarted(5000))
+        return false;
+    xclip.write(data);
+    xclip.closeWriteChannel();
+    return xclip.waitForFinished(20000) && xclip.exitCode() == 0;
+}
+
+// From the moment another program owns the clipboard with a new 3840 x 2160 PNG until the preview
+// holds it and has painted it once (at the default maximum size of 500).
+void BM_ClipboardChangeToReadyPreview(benchmark::State& state) {
+    BenchDlg dlg;
+    if (!dlg.OnInitDialog()) {
+        state.SkipWithError("the main window did not start");
+        return;
+    }
+    dlg.show();
+    QApplication::processEvents();
+    auto* preview = kit::findControl<CStaticBitmap>(&dlg, res::IDC_PREVIEW);
+    // Two screens that differ in height by one row, so that each copy is seen as a new picture.
+    const QByteArray screens[] = {encoded(screenshot(3840, 2160, QColor(40, 80, 120)), "png"),
+                                  encoded(screenshot(3840, 2159, QColor(120, 80, 40)), "png")};
+    int which = 0;
+    for (auto _ : state) {
+        const int height = which == 0 ? 2160 : 2159;
+        if (!copyFromProcess("image/png", screens[which])) {
+            state.SkipWithError("xclip failed");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (preview->m_source_height != height && timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        preview->repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        which = 1 - which;
+    }
+    state.SetLabel(QStringLiteral("PNG of %1 KB").arg(screens[0].size() / 1024).toStdString());
+}
+BENCHMARK(BM_ClipboardChangeToReadyPreview)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The decoding part of the above on its own.
+void BM_DecodeScreenshotPng(benchmark::State& state) {
+    const QByteArray png = encoded(screenshot(3840, 2160, QColor(40, 80, 120)), "png");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeImageBytes(png));
+}
+BENCHMARK(BM_DecodeScreenshotPng)->Unit(benchmark::kMillisecond);
+
+struct ConvertInput {
+    ConvertInput() : picture(photoLike(2000, 1500)) {
+        pixels.resize(std::size_t(picture.sizeInBytes()));
+        std::memcpy(pixels.data(), picture.constBits(), pixels.size());
+    }
+    QImage picture;
+    std::vector<std::uint8_t> pixels;
+    QTemporaryDir dir;
+};
+
+ConvertInput& convertInput() {
+    static ConvertInput input;
+    return input;
+}
+
+enum Way { ThroughConvert, WriterDirectly };
+
+// PNG (library default compression) and JPEG (quality 75) of a 2000 x 1500 picture.
+void BM_Encode(benchmark::State& state) {
+    const bool png = state.range(0) == 0;
+    const auto way = static_cast<Way>(state.range(1));
+    ConvertInput& input = convertInput();
+    FixedOwner owner(4000);
+    CStaticBitmap preview;
+    preview.m_owner = &owner;
+    preview.SetImageData(input.pixels.data(), std::uint32_t(input.pixels.size()), 2000, 1500,
+                         PixelFormat32bppRGB);
+    const QString path = input.dir.path() + (png ? "/out.png" : "/out.jpg");
+    for (auto _ : state) {
+        if (way == ThroughConvert) {
+            const CError error = preview.Convert(path, png ? "image/png" : "image/jpeg", png ? 100 : 75);
+            if (error.IsError())
+                state.SkipWithError(error.GetText().toStdString().c_str());
+        } else {
+            QImageWriter writer(path, png ? "png" : "jpeg");
+            if (!png)
+                writer.setQuality(75);
+            writer.write(input.picture);
+        }
+    }
+}
+BENCHMARK(BM_Encode)
+    ->ArgNames({"jpeg", "direct"})
+    ->Args({0, ThroughConvert})
+    ->Args({0, WriterDirectly})
+    ->Args({1, ThroughConvert})
+    ->Args({1, WriterDirectly})
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    InitAppStrings();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "settings/Error.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QMimeData;
+
+inline constexpr const char* VectorPictureMime = "image/svg+xml";
+inline constexpr const char* BmpMime = "image/bmp";
+
+enum class ClipboardForm { None, Bitmap, Vector };
+
+struct ClipboardChoice {
+    ClipboardForm form = ClipboardForm::None;
+    QString mime; // the offered type to read
+};
+
+// Picks the picture form from the types the clipboard offers: a raster picture in a type the decoder
+// reads comes first (PNG, then BMP, then the others in the order offered), then the vector form.
+// Anything else (text, file lists) gives ClipboardForm::None.
+ClipboardChoice ChooseClipboardForm(const QStringList& offered, const QList<QByteArray>& decodable);
+ClipboardChoice ChooseClipboardForm(const QStringList& offered);
+
+// True for a 32-bit BI_BITFIELDS bitmap file: such bitmaps come from screen-compatible surfaces whose
+// fourth byte is not alpha, so the picture must be treated as opaque.
+bool IsOpaqueBitfieldsBmp(const QByteArray& bmpFile);
+
+// A picture taken from the clipboard, ready for the main window's buffer.
+struct ClipboardBitmap {
+    QImage rows; // Format_ARGB32: blue, green, red, alpha per pixel, top row first, no row gap
+    bool forceOpaque = false;
+};
+
+// Reads the bitmap form: decodes the chosen type into 32-bit rows and applies the BMP header test when
+// the clipboard offers a BMP. Fails like an undecodable picture for damaged data or a picture larger
+// than the decoder's allocation limit.
+CError ReadClipboardBitmap(const QMimeData& data, const QString& mime, ClipboardBitmap& bitmap);
+
+// Converts any decoded picture into 32-bit rows, blue, green, red, alpha.
+QImage ToBgraRows(QImage image);

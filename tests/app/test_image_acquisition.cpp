@@ -1,0 +1,306 @@
+// Pictures copied by another program reach the main window's preview; the format suggestion, the
+// status line, panning and the wheel.
+#include "app/GlintpostDlg.h"
+#include "image/StaticBitmap.h"
+#include "kit/DialogTemplate.h"
+#include "resources/ResourceIds.h"
+#include "settings/AppStrings.h"
+
+#include "tests/image/ImageFixtures.h"
+#include "tests/support/Clipboard.h"
+#include "tests/support/RecordingPresenter.h"
+#include "tests/support/TempUserStore.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+
+using image_fixtures::bmp32;
+using image_fixtures::encode;
+using testing_support::processEventsFor;
+using testing_support::setClipboardFromProcess;
+using testing_support::waitFor;
+
+class TestableDlg : public CGlintpostDlg {
+public:
+    using CGlintpostDlg::OnInitDialog;
+};
+
+QImage picture(int width, int height, QRgb colour) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+class ImageAcquisitionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        InitAppStrings();
+        // Whatever an earlier test copied is still served; start from text, which holds no picture.
+        ASSERT_TRUE(setClipboardFromProcess("text/plain", "start"));
+        user.writeValue(user.appFile(), "m_convert_folder", convert.path() + "/");
+        user.writeValue(user.appFile(), "m_max_image_size", "4000");
+        ASSERT_TRUE(dlg.OnInitDialog());
+        dlg.show();
+        ASSERT_TRUE(waitFor([&] { return dlg.isVisible(); }));
+        preview = kit::findControl<CStaticBitmap>(&dlg, res::IDC_PREVIEW);
+        status = kit::findControl<QLabel>(&dlg, res::IDC_STATUS);
+        png = kit::findControl<QRadioButton>(&dlg, res::IDC_PNG);
+        jpg = kit::findControl<QRadioButton>(&dlg, res::IDC_JPG);
+    }
+
+    // Copies from another process and waits until the preview holds a picture of that size.
+    void copy(const QString& mime, const QByteArray& data, QSize expected) {
+        ASSERT_TRUE(setClipboardFromProcess(mime, data));
+        ASSERT_TRUE(waitFor([&] {
+            return preview->HasPicture() &&
+                   QSize(preview->m_source_width, preview->m_source_height) == expected;
+        })) << mime.toStdString();
+    }
+
+    // Copies from another process and waits until this process has seen the change.
+    void copyAndSettle(const QString& mime, const QByteArray& data) {
+        ASSERT_TRUE(setClipboardFromProcess(mime, data));
+        ASSERT_TRUE(waitFor([&] {
+            const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+            return offered && offered->hasFormat(mime);
+        }));
+        processEventsFor(200);
+    }
+
+    void mouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoint pos) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(pos), target->mapToGlobal(QPointF(pos)),
+                          type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    testing_support::TempUserStore user;
+    testing_support::RecordingPresenter presenter;
+    QTemporaryDir convert;
+    TestableDlg dlg;
+    CStaticBitmap* preview = nullptr;
+    QLabel* status = nullptr;
+    QRadioButton* png = nullptr;
+    QRadioButton* jpg = nullptr;
+};
+
+TEST_F(ImageAcquisitionTest, FormatIsSuggestedByTheAlphaOfTheCopiedPicture) {
+    QImage partial = picture(31, 21, qRgba(200, 10, 10, 255));
+    partial.setPixel(3, 3, qRgba(200, 10, 10, 128));
+    QImage jpeg = picture(33, 23, qRgb(10, 200, 10));
+    struct Case {
+        const char* name;
+        const char* mime;
+        QByteArray data;
+        QSize size;
+        bool pngSuggested;
+    };
+    const Case cases[] = {
+        {"one pixel at alpha 128", "image/png", encode(partial, "png"), {31, 21}, true},
+        {"all alpha 255", "image/png", encode(picture(32, 22, qRgba(1, 2, 3, 255)), "png"), {32, 22}, false},
+        {"partial alpha again", "image/png", encode(partial.copy(0, 0, 30, 20), "png"), {30, 20}, true},
+        {"all alpha 0", "image/png", encode(picture(34, 24, qRgba(0, 0, 0, 0)), "png"), {34, 24}, false},
+        {"another partial", "image/png", encode(partial.copy(0, 0, 29, 19), "png"), {29, 19}, true},
+        {"JPEG", "image/jpeg", encode(jpeg, "jpeg"), {33, 23}, false},
+        {"partial before the bitmap", "image/png", encode(partial.copy(0, 0, 28, 18), "png"), {28, 18}, true},
+        {"32-bit BI_BITFIELDS bitmap", "image/bmp", bmp32(35, 25, 3, 77), {35, 25}, false},
+    };
+    for (const Case& c : cases) {
+        copy(c.mime, c.data, c.size);
+        EXPECT_EQ(png->isChecked(), c.pngSuggested) << c.name;
+        EXPECT_EQ(jpg->isChecked(), !c.pngSuggested) << c.name;
+        EXPECT_EQ(status->text(), QStringLiteral("Size %1 x %2").arg(c.size.width()).arg(c.size.height()))
+            << c.name;
+    }
+    // The bitfields bitmap's fourth bytes were made opaque.
+    for (std::uint32_t i = 3; i < preview->m_bits_size; i += 4)
+        ASSERT_EQ(preview->m_bits[i], 255) << i;
+}
+
+TEST_F(ImageAcquisitionTest, TextAfterAPictureChangesNothing) {
+    copyAndSettle("text/plain", "nothing to see");
+    EXPECT_FALSE(preview->HasPicture());
+    EXPECT_EQ(status->text(), "No image");
+
+    QImage partial = picture(40, 30, qRgba(200, 10, 10, 255));
+    partial.setPixel(0, 0, qRgba(0, 0, 0, 50));
+    copy("image/png", encode(partial, "png"), {40, 30});
+    ASSERT_TRUE(png->isChecked());
+
+    copyAndSettle("text/plain", "words after the picture");
+    copyAndSettle("text/uri-list", "file:///tmp/a.png\r\n");
+    EXPECT_EQ(QSize(preview->m_source_width, preview->m_source_height), QSize(40, 30));
+    EXPECT_TRUE(png->isChecked());
+    EXPECT_EQ(status->text(), "Size 40 x 30");
+    EXPECT_EQ(qAlpha(QImage(preview->m_bits, 40, 30, QImage::Format_ARGB32).pixel(0, 0)), 50);
+}
+
+TEST_F(ImageAcquisitionTest, VectorPictureArrivesAtItsSize) {
+    const QByteArray svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='150' height='90' viewBox='0 0 15 9'>"
+        "<circle cx='7' cy='4' r='3' fill='navy'/></svg>";
+    copy("image/svg+xml", svg, {150, 90});
+    EXPECT_TRUE(preview->m_is_metafile);
+    EXPECT_EQ(status->text(), "Size 150 x 90");
+    EXPECT_TRUE(png->isChecked()); // drawn on a transparent background
+}
+
+TEST_F(ImageAcquisitionTest, StatusLineReportsTargetSizeAndConvertedKilobytes) {
+    copy("image/png", encode(picture(640, 480, qRgb(90, 90, 200)), "png"), {640, 480});
+    EXPECT_EQ(status->text(), "Size 640 x 480");
+    ASSERT_FALSE(preview->Convert(convert.path() + "/s.jpg", "image/jpeg", 80).IsError());
+    dlg.UpdateStatusLine();
+    const double kb = static_cast<double>(QFile(convert.path() + "/s.jpg").size()) / 1024.0;
+    EXPECT_EQ(status->text(), QString::asprintf("Size 640 x 480   %6.1f Kb", kb));
+}
+
+TEST_F(ImageAcquisitionTest, BombOnTheClipboardChangesNothing) {
+    copy("image/png", encode(picture(50, 40, qRgb(90, 90, 200)), "png"), {50, 40});
+    copyAndSettle("image/png", image_fixtures::pngDeclaring(60000, 60000));
+    EXPECT_EQ(QSize(preview->m_source_width, preview->m_source_height), QSize(50, 40));
+    EXPECT_EQ(status->text(), "Size 50 x 40");
+}
+
+TEST_F(ImageAcquisitionTest, BufferOnlyGrowsAndIsZeroFilledEachTime) {
+    copy("image/png", encode(picture(4000, 3000, qRgb(255, 255, 255)), "png"), {4000, 3000});
+    EXPECT_EQ(dlg.imageBufferCapacity(), 48000000u);
+    copy("image/png", encode(picture(100, 100, qRgb(255, 255, 255)), "png"), {100, 100});
+    EXPECT_EQ(dlg.imageBufferCapacity(), 48000000u);
+    EXPECT_EQ(preview->m_bits_size, 40000u);
+    for (const std::uint32_t offset : {40000u, 1000000u, 47999999u})
+        EXPECT_EQ(preview->m_bits[offset], 0) << offset;
+}
+
+TEST_F(ImageAcquisitionTest, FailedAllocationLeavesThePreviewWithoutAPicture) {
+    copy("image/png", encode(picture(200, 200, qRgb(1, 2, 3)), "png"), {200, 200});
+
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &original), 0);
+    rlimit tight = original;
+    QFile statm("/proc/self/statm");
+    ASSERT_TRUE(statm.open(QIODevice::ReadOnly));
+    const rlim_t inUse = statm.readAll().split(' ').first().toULongLong() * 4096;
+    tight.rlim_cur = inUse + 256u * 1024 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const CError error = dlg.AllocImageBuffer(0xC0000000u); // 3 GB cannot be had now
+    setrlimit(RLIMIT_AS, &original);
+
+    EXPECT_TRUE(error.IsError());
+    EXPECT_EQ(error.GetText(), QString::fromLocal8Bit(std::strerror(ENOMEM)));
+    EXPECT_FALSE(preview->HasPicture());
+    preview->grab(); // paints without touching the released buffer
+    EXPECT_EQ(preview->Convert(convert.path() + "/x.png", "image/png", 100).GetText(),
+              "Clipboard image error.");
+
+    copy("image/png", encode(picture(60, 50, qRgb(1, 2, 3)), "png"), {60, 50});
+    EXPECT_TRUE(preview->HasPicture());
+}
+
+TEST_F(ImageAcquisitionTest, DroppedFileGoesThroughTheWindow) {
+    const QString text = convert.path() + "/words.txt";
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("words");
+    file.close();
+    QImage partial = picture(70, 60, qRgba(0, 0, 200, 255));
+    partial.setPixel(1, 1, qRgba(0, 0, 200, 60));
+    const QString alpha = convert.path() + "/alpha.png";
+    ASSERT_TRUE(partial.save(alpha));
+
+    auto drop = [&](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(preview, &enter);
+        QDropEvent event(QPointF(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(preview, &event);
+    };
+    drop(alpha);
+    EXPECT_TRUE(png->isChecked());
+    EXPECT_EQ(status->text(), "Size 70 x 60");
+    drop(text);
+    EXPECT_TRUE(jpg->isChecked());
+    EXPECT_EQ(status->text(), "Size 0 x 0");
+}
+
+TEST_F(ImageAcquisitionTest, MiddleButtonPansWithinTheFittedPicture) {
+    copy("image/png", encode(picture(2000, 1500, qRgb(90, 90, 200)), "png"), {2000, 1500});
+    const QRect area = preview->geometry();
+    const QPoint start = area.center();
+    EXPECT_TRUE(kit::findControl(&dlg, res::IDC_CORNER_BOX)->isVisible()); // where the two bars meet
+
+    mouse(preview, QEvent::MouseButtonPress, Qt::MiddleButton, preview->mapFromParent(start));
+    EXPECT_EQ(QWidget::mouseGrabber(), &dlg);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->hotSpot(), QPoint(16, 16));
+
+    mouse(&dlg, QEvent::MouseMove, Qt::MiddleButton, start - QPoint(100, 40)); // drag left and up
+    EXPECT_EQ(preview->m_hscroll_pos, 100);
+    EXPECT_EQ(preview->m_vscroll_pos, 40);
+    EXPECT_EQ(preview->m_hscroll->value(), 100); // the bars follow
+    mouse(&dlg, QEvent::MouseMove, Qt::MiddleButton, start + QPoint(500, 500));
+    EXPECT_EQ(preview->m_hscroll_pos, 0);
+    EXPECT_EQ(preview->m_vscroll_pos, 0);
+    mouse(&dlg, QEvent::MouseMove, Qt::MiddleButton, start - QPoint(5000, 5000));
+    EXPECT_EQ(preview->m_hscroll_pos, 2000 - (area.width() - 18));
+    EXPECT_EQ(preview->m_vscroll_pos, 1500 - (area.height() - 18));
+
+    mouse(&dlg, QEvent::MouseButtonRelease, Qt::MiddleButton, start);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    mouse(&dlg, QEvent::MouseMove, Qt::NoButton, start + QPoint(50, 50));
+    EXPECT_EQ(preview->m_hscroll_pos, 2000 - (area.width() - 18)); // no longer panning
+}
+
+TEST_F(ImageAcquisitionTest, MiddleButtonOverASmallPictureCapturesWithoutPanning) {
+    copy("image/png", encode(picture(50, 40, qRgb(90, 90, 200)), "png"), {50, 40});
+    const QPoint inside = preview->geometry().topLeft() + QPoint(10, 10);
+    mouse(&dlg, QEvent::MouseButtonPress, Qt::MiddleButton, inside);
+    EXPECT_EQ(QWidget::mouseGrabber(), &dlg);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    mouse(&dlg, QEvent::MouseMove, Qt::MiddleButton, inside - QPoint(30, 30));
+    EXPECT_EQ(preview->m_hscroll_pos, 0);
+    mouse(&dlg, QEvent::MouseButtonRelease, Qt::MiddleButton, QPoint(-300, -300)); // outside the window
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// Real wheel clicks from the X server, over different parts of the window.
+TEST_F(ImageAcquisitionTest, WheelAnywhereOverTheWindowScrollsThePreview) {
+    copy("image/png", encode(picture(300, 3000, qRgb(90, 90, 200)), "png"), {300, 3000});
+    const int step = preview->m_vwheel_step;
+    ASSERT_GT(step, 0);
+    auto wheel = [&](QWidget* over, const QStringList& clicks, int expected) {
+        const QPoint at = over->mapToGlobal(over->rect().center());
+        QStringList args = {"mousemove", QString::number(at.x()), QString::number(at.y())};
+        args += clicks;
+        QProcess xdotool;
+        xdotool.start("xdotool", args);
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        EXPECT_TRUE(waitFor([&] { return preview->m_vscroll_pos == expected; }, 2000))
+            << args.join(' ').toStdString() << ": " << preview->m_vscroll_pos;
+    };
+    wheel(preview, {"click", "5"}, step);                // towards the user: down
+    wheel(preview->m_vscroll, {"click", "5"}, 2 * step); // the bar leaves the wheel to the window
+    wheel(png, {"click", "5"}, 3 * step);
+    wheel(status, {"click", "4"}, 2 * step);
+}
+
+} // namespace

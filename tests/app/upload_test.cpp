@@ -1,0 +1,209 @@
+#include "app/GlintpostApp.h"
+#include "app/GlintpostDlg.h"
+#include "image/StaticBitmap.h"
+#include "kit/DialogTemplate.h"
+#include "resources/ResourceIds.h"
+#include "settings/AppStrings.h"
+#include "settings/RegistryStore.h"
+
+#include "tests/support/Clipboard.h"
+#include "tests/support/RecordingPresenter.h"
+#include "tests/support/TempUserStore.h"
+#include "tests/support/peers/HttpGet.h"
+#include "tests/support/peers/S3rver.h"
+#include "tests/support/peers/ScriptedHttpServer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::waitFor;
+
+class TestableDlg : public CGlintpostDlg {
+public:
+    using CGlintpostDlg::OnDestroy;
+    using CGlintpostDlg::OnInitDialog;
+};
+
+QByteArray pngWithPartialAlpha(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(x % 256, y % 256, 90, (x + y) % 2 ? 255 : 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class UploadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        InitAppStrings();
+        useServer(s3->server(), s3->bucket());
+        ASSERT_TRUE(
+            KeyringSecretStore().WriteSecret("m_secret_key", test_peers::S3rver::secretKey(), keyringText))
+            << keyringText.toStdString();
+    }
+    void TearDown() override {
+        if (dlg) {
+            dlg->OnDestroy();
+            CGlintpostApp::SetMainWindow(nullptr);
+        }
+    }
+
+    void useServer(const QString& server, const QString& bucket) {
+        user.writeValue(user.appFile(), "m_convert_folder", convert.path() + "/");
+        user.writeValue(user.appFile(), "m_upload_server", server);
+        user.writeValue(user.appFile(), "m_bucket", bucket);
+        user.writeValue(user.appFile(), "m_access_key", test_peers::S3rver::accessKey());
+        user.writeValue(user.makerFile(), "i", "fedcba9876543210");
+    }
+
+    void start() {
+        dlg = std::make_unique<TestableDlg>();
+        CGlintpostApp::SetMainWindow(dlg.get());
+        ASSERT_TRUE(dlg->OnInitDialog());
+        dlg->show();
+        ASSERT_TRUE(testing_support::setClipboardFromProcess("image/png", pngWithPartialAlpha(300, 200)));
+        ASSERT_TRUE(waitFor([&] { return dlg->HasImage(); }));
+        // Let the notifications of the clipboard's change of owner settle: a picture arriving during
+        // an upload rightly keeps that upload's results away from it.
+        testing_support::processEventsFor(500);
+    }
+
+    bool convertAndWait() {
+        dlg->OnConvert();
+        return waitFor([&] { return !dlg->uploading(); }, 30000);
+    }
+
+    QProgressBar* progress() { return kit::findControl<QProgressBar>(dlg.get(), res::IDC_PROGRESS); }
+    QLabel* percent() { return kit::findControl<QLabel>(dlg.get(), res::IDC_PERCENT); }
+
+    testing_support::TempUserStore user;
+    testing_support::RecordingPresenter presenter;
+    QTemporaryDir convert;
+    std::unique_ptr<test_peers::S3rver> s3 = std::make_unique<test_peers::S3rver>();
+    QString keyringText;
+    std::unique_ptr<TestableDlg> dlg;
+};
+
+TEST_F(UploadTest, ConvertUploadsTheFileAndBuildsTheResults) {
+    start();
+    QList<int> shown;
+    QObject::connect(progress(), &QProgressBar::valueChanged, [&](int value) { shown << value; });
+
+    ASSERT_TRUE(convertAndWait());
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.messages().front().text.toStdString();
+
+    const QString path = dlg->filePath();
+    EXPECT_TRUE(QRegularExpression("/[0-9a-f]{32}\\.png$").match(path).hasMatch()) << path.toStdString();
+    const QString name = path.section('/', -1);
+    EXPECT_EQ(dlg->url(), "http://" + s3->bucket() + "." + s3->server() + "/0123456789abcdef/" + name);
+    EXPECT_TRUE(dlg->imgTag().startsWith("<img src=\"" + dlg->url() + "\""));
+    EXPECT_TRUE(dlg->htmlFormat().contains(dlg->imgTag()));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const test_peers::Fetched fetched = test_peers::HttpGet(dlg->url());
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_EQ(fetched.body, file.readAll());
+    EXPECT_EQ(fetched.contentType, "image/png");
+
+    // Below 90 % until the end, then complete, then reset.
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), 0);
+    const qsizetype complete = shown.indexOf(100);
+    ASSERT_GE(complete, 0);
+    for (qsizetype i = 0; i < complete; ++i)
+        EXPECT_LT(shown[i], 90);
+    EXPECT_FALSE(progress()->isVisible());
+    EXPECT_FALSE(percent()->isVisible());
+    EXPECT_EQ(percent()->text(), "0%");
+}
+
+TEST_F(UploadTest, TwoConvertsGiveTwoNamesAndUrls) {
+    start();
+    ASSERT_TRUE(convertAndWait());
+    const QString firstUrl = dlg->url();
+    ASSERT_TRUE(convertAndWait());
+    EXPECT_NE(dlg->url(), firstUrl);
+    EXPECT_EQ(QDir(convert.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(UploadTest, FailedUploadShowsTheMessageAndKeepsEarlierResults) {
+    start();
+    ASSERT_TRUE(convertAndWait());
+    const QString url = dlg->url(), tag = dlg->imgTag(), document = dlg->htmlFormat();
+    ASSERT_FALSE(url.isEmpty());
+
+    s3.reset(); // the server goes away
+    ASSERT_TRUE(convertAndWait());
+    const auto messages = presenter.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith("Upload file error.\r\n[" + dlg->filePath() + "]\r\n\t"))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].owner, dlg.get());
+    EXPECT_EQ(messages[0].caption, "Glintpost");
+    EXPECT_EQ(dlg->url(), url);
+    EXPECT_EQ(dlg->imgTag(), tag);
+    EXPECT_EQ(dlg->htmlFormat(), document);
+    EXPECT_FALSE(progress()->isVisible());
+    EXPECT_EQ(progress()->value(), 0);
+}
+
+TEST_F(UploadTest, MissingBucketShowsTheServiceMessage) {
+    useServer(s3->server(), "no-such-bucket");
+    start();
+    ASSERT_TRUE(convertAndWait());
+    ASSERT_EQ(presenter.messages().size(), 1u);
+    EXPECT_TRUE(presenter.messages()[0].text.contains("NoSuchBucket"))
+        << presenter.messages()[0].text.toStdString();
+    EXPECT_TRUE(dlg->url().isEmpty());
+}
+
+TEST_F(UploadTest, PictureArrivingDuringTheUploadDoesNotTakeItsResults) {
+    start();
+    dlg->OnConvert();
+    ASSERT_TRUE(dlg->uploading());
+    // The worker hands its results over through this thread's event loop, which has not run yet.
+    ASSERT_TRUE(testing_support::setClipboardFromProcess("image/png", pngWithPartialAlpha(40, 30)));
+    dlg->GetClipboardImage();
+    ASSERT_TRUE(waitFor([&] { return !dlg->uploading(); }, 30000));
+    EXPECT_TRUE(presenter.messages().empty());
+    EXPECT_TRUE(dlg->url().isEmpty());
+    EXPECT_FALSE(dlg->previewUploaded());
+}
+
+TEST_F(UploadTest, ConvertDuringAnUploadDoesNothingAndCloseIsPrompt) {
+    test_peers::ScriptedHttpServer stalled({test_peers::ScriptedReply::Stall()});
+    useServer(QStringLiteral("s3->localhost:%1").arg(stalled.port()), "bkt");
+    start();
+    dlg->OnConvert();
+    ASSERT_TRUE(dlg->uploading());
+    const QString path = dlg->filePath();
+    dlg->OnConvert();
+    EXPECT_EQ(dlg->filePath(), path);
+    EXPECT_EQ(QDir(convert.path()).entryList(QDir::Files).size(), 1);
+
+    QElapsedTimer timer;
+    timer.start();
+    dlg->OnDestroy();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(presenter.messages().empty()) << "a cancelled upload says nothing while the window closes";
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// The whole job across processes: another program copies a picture, the user presses Convert in the
+// running program, and drags the badge into a third program.
+#include "kit/DialogUnits.h"
+#include "publish/HtmlFormat.h"
+#include "resources/ResourceIds.h"
+#include "resources/Templates.h"
+#include "settings/AppStrings.h"
+#include "settings/RegistryStore.h"
+
+#include "tests/support/Clipboard.h"
+#include "tests/support/TempUserStore.h"
+#include "tests/support/peers/HttpGet.h"
+#include "tests/support/peers/S3rver.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::waitFor;
+
+QString xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QByteArray screenshotPng() {
+    QImage image(320, 200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, 120));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Where a control of the main window lies on the screen, from its template and the window position.
+QPoint controlCentre(QPoint window, int id) {
+    const kit::DialogUnits units = kit::DialogUnits::fromFont(QApplication::font());
+    for (const kit::ControlTemplate& control : res::MainDialogTemplate().controls)
+        if (control.id == id)
+            return window + units.toPixels(control.units).center();
+    return window;
+}
+
+class DragOut : public testing::Test {
+protected:
+    void SetUp() override {
+        InitAppStrings();
+        ASSERT_TRUE(KeyringSecretStore().WriteSecret("m_secret_key", test_peers::S3rver::secretKey(), text));
+        user.writeValue(user.appFile(), "m_convert_folder", convert.path() + "/");
+        user.writeValue(user.appFile(), "m_upload_server", s3.server());
+        user.writeValue(user.appFile(), "m_bucket", s3.bucket());
+        user.writeValue(user.appFile(), "m_access_key", test_peers::S3rver::accessKey());
+        user.writeValue(user.makerFile(), "i", "fedcba9876543210");
+    }
+    void TearDown() override {
+        app.terminate();
+        if (!app.waitForFinished(5000))
+            app.kill();
+        receiver.kill();
+        receiver.waitForFinished(5000);
+    }
+
+    testing_support::TempUserStore user; // the child inherits its XDG_CONFIG_HOME
+    QTemporaryDir convert;
+    QTemporaryDir received;
+    test_peers::S3rver s3;
+    QProcess app;
+    QProcess receiver;
+    QString text;
+};
+
+TEST_F(DragOut, BadgeHandsTheSnippetDocumentAndUrlToAnotherProgram) {
+    app.start(QStringLiteral(GLINTPOST_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    QString windowId;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            windowId = xdotool({"search", "--onlyvisible", "--name", "^Glintpost$"}).section('\n', 0, 0);
+            return !windowId.isEmpty();
+        },
+        15000));
+    xdotool({"windowmove", windowId, "0", "0"});
+    testing_support::processEventsFor(300);
+
+    ASSERT_TRUE(testing_support::setClipboardFromProcess("image/png", screenshotPng()));
+    testing_support::processEventsFor(1000);
+
+    const QPoint convertButton = controlCentre(QPoint(0, 0), res::IDC_CONVERT);
+    xdotool(
+        {"mousemove", QString::number(convertButton.x()), QString::number(convertButton.y()), "click", "1"});
+
+    // The upload has ended once the object can be read back.
+    QString objectUrl;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QStringList files = QDir(convert.path()).entryList({"*.jpg", "*.png"}, QDir::Files);
+            if (files.size() != 1)
+                return false;
+            objectUrl = "http://" + s3.bucket() + "." + s3.server() + "/0123456789abcdef/" + files[0];
+            QFile file(convert.path() + "/" + files[0]);
+            return file.open(QIODevice::ReadOnly) && test_peers::HttpGet(objectUrl).body == file.readAll();
+        },
+        30000));
+    testing_support::processEventsFor(1000); // the 200 ms pause, then the badge
+
+    receiver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    receiver.start(QStringLiteral(DROP_RECEIVER_EXECUTABLE), {received.path(), "800", "100"});
+    ASSERT_TRUE(receiver.waitForReadyRead(10000));
+
+    const QPoint badge = controlCentre(QPoint(0, 0), res::IDC_PREVIEW);
+    xdotool({"mousemove", QString::number(badge.x()), QString::number(badge.y())});
+    xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = badge + (QPoint(950, 200) - badge) * step / 10;
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        testing_support::processEventsFor(50);
+    }
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(receiver.waitForFinished(15000)) << "nothing was dropped";
+
+    QFile list(received.path() + "/formats.txt");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QStringList formats = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(formats.size(), 4);
+    EXPECT_EQ(formats.mid(0, 4),
+              (QStringList{"text/html", "HTML Format", "UniformResourceLocator", "UniformResourceLocatorW"}));
+    auto bytesOf = [&](const QString& format) {
+        QFile file(received.path() +
+                   QStringLiteral("/%1.bin").arg(formats.indexOf(format), 2, 10, QChar('0')));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QString tag = BuildImgTag(objectUrl, 320, 200);
+    EXPECT_EQ(bytesOf("HTML Format"), BuildHtmlFormat(tag).toUtf8() + '\0');
+    EXPECT_EQ(bytesOf("UniformResourceLocator"), objectUrl.toUtf8() + '\0');
+    EXPECT_EQ(bytesOf("UniformResourceLocatorW").size(), 2 * objectUrl.size() + 2);
+    EXPECT_TRUE(bytesOf("text/html").startsWith(tag.toUtf8()));
+    EXPECT_TRUE(formats.contains("text/uri-list"));
+    EXPECT_TRUE(bytesOf("text/uri-list").startsWith(objectUrl.toUtf8()));
+    EXPECT_TRUE(formats.contains("_NETSCAPE_URL"));
+}
+
+} // namespace

@@ -2,11 +2,13 @@
 #include "app/GlintpostDlg.h"
 #include "image/StaticBitmap.h"
 #include "kit/DialogTemplate.h"
+#include "kit/MessagePresenter.h"
 #include "resources/ResourceIds.h"
 #include "settings/AppStrings.h"
 #include "settings/RegistryStore.h"
 
 #include "tests/support/Clipboard.h"
+#include "tests/support/ModalCloser.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/TempUserStore.h"
 #include "tests/support/peers/HttpGet.h"
@@ -24,6 +26,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,58 @@ TEST_F(UploadTest, PictureArrivingDuringTheUploadDoesNotTakeItsResults) {
     EXPECT_TRUE(presenter.messages().empty());
     EXPECT_TRUE(dlg->url().isEmpty());
     EXPECT_FALSE(dlg->previewUploaded());
+}
+
+TEST_F(UploadTest, BadgeAreaAndCtrlZ) {
+    start();
+    EXPECT_TRUE(dlg->DragHitArea().isEmpty()) << "no badge before the first upload";
+    dlg->StartDragOut(dlg->rect().center());
+    EXPECT_TRUE(presenter.messages().empty());
+
+    ASSERT_TRUE(convertAndWait());
+    ASSERT_TRUE(waitFor([&] { return !dlg->DragHitArea().isEmpty(); }));
+    const QRect hit = dlg->DragHitArea();
+    // The badge (160 x 70) moved by the preview's client position, one pixel short at the far edges.
+    EXPECT_EQ(hit.size(), QSize(159, 69));
+    auto* preview = kit::findControl<CStaticBitmap>(dlg.get(), res::IDC_PREVIEW);
+    const QPoint client = preview->geometry().topLeft() + preview->contentsRect().topLeft();
+    EXPECT_EQ(hit.topLeft(), preview->m_drag_rect.topLeft() + client);
+
+    auto* status = kit::findControl<QLabel>(dlg.get(), res::IDC_STATUS);
+    EXPECT_TRUE(status->text().endsWith(" Kb"));
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    QTest::keyClick(dlg.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_FALSE(dlg->previewUploaded()); // else the press below would start a real drag
+    EXPECT_FALSE(status->text().contains("Kb"));
+    EXPECT_TRUE(dlg->filePath().isEmpty());
+    EXPECT_FALSE(dlg->url().isEmpty()) << "the results stay until a new picture";
+
+    // Outside the area nothing happens; inside, the picture must be converted again first.
+    dlg->StartDragOut(hit.topLeft() - QPoint(1, 0));
+    dlg->StartDragOut(hit.topLeft() - QPoint(0, 1));
+    dlg->StartDragOut(hit.bottomRight() + QPoint(1, 0));
+    EXPECT_TRUE(presenter.messages().empty());
+    dlg->StartDragOut(hit.center());
+    ASSERT_EQ(presenter.messages().size(), 1u);
+    EXPECT_EQ(presenter.messages()[0].text, "Please, convert the image.");
+    EXPECT_EQ(presenter.messages()[0].type, kit::mb::IconInformation);
+    EXPECT_EQ(presenter.messages()[0].caption, "Glintpost");
+    EXPECT_EQ(presenter.messages()[0].owner, dlg.get());
+
+    ASSERT_TRUE(convertAndWait());
+    EXPECT_TRUE(dlg->previewUploaded());
+}
+
+TEST_F(UploadTest, SettingsAfterAnUploadClearsTheBadge) {
+    start();
+    ASSERT_TRUE(convertAndWait());
+    ASSERT_TRUE(dlg->previewUploaded());
+    testing_support::ModalCloser closer;
+    dlg->OnCommand(res::IDS_SETTINGS);
+    EXPECT_EQ(closer.seen(), QStringList{"CSettingsDlg"});
+    EXPECT_FALSE(dlg->previewUploaded());
+    EXPECT_TRUE(dlg->url().isEmpty());
 }
 
 TEST_F(UploadTest, ConvertDuringAnUploadDoesNothingAndCloseIsPrompt) {

@@ -151,6 +151,8 @@ TEST_F(DragOut, BadgeHandsTheSnippetDocumentAndUrlToAnotherProgram) {
     EXPECT_TRUE(formats.contains("text/uri-list"));
     EXPECT_TRUE(bytesOf("text/uri-list").startsWith(objectUrl.toUtf8()));
     EXPECT_TRUE(formats.contains("_NETSCAPE_URL"));
+    EXPECT_TRUE(formats.contains("actions 7"))
+        << "copy, move and link"; // Qt::CopyAction | MoveAction | LinkAction
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+#include "kit/DialogTemplate.h"
+#include "kit/UrlOpener.h"
+#include "resources/ResourceIds.h"
 #include "settings/AppStrings.h"
 #include "settings/SettingsDlg.h"
 
@@ -7,7 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +68,26 @@ INSTANTIATE_TEST_SUITE_P(Versions, Announced,
                          testing::Values(Announcement{"1.3", true}, Announcement{"1.21", false},
                                          Announcement{"1.2", false}, Announcement{"1.10", false}),
                          [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+TEST_F(VersionCheck, DownloadOpensTheAnnouncedAddress) {
+    ASSERT_TRUE(server.started());
+    QStringList opened;
+    const kit::UrlOpener previous = kit::setUrlOpener([&](const QString& address) { opened << address; });
+    QString message;
+    ModalCloser closer([&](QDialog& dialog) {
+        message = kit::findControl<QPlainTextEdit>(&dialog, res::IDC_MESSAGE)->toPlainText();
+        QTest::keyClick(&dialog, Qt::Key_Return); // Download is the default button
+    });
+    const CError error =
+        checkFile("[CurrentVersion]2.0\r\n[HomepageURL]h\r\n[DownloadURL]HTTPS://dl.example/x\r\n"
+                  "[HelpURL]x\r\n[Message]" +
+                  QByteArray(40, 'a') + " " + QByteArray(59, 'b'));
+    kit::setUrlOpener(previous);
+    EXPECT_FALSE(error.IsError());
+    EXPECT_EQ(closer.seen(), QStringList{"CVersionDlg"});
+    EXPECT_EQ(opened, QStringList{"HTTPS://dl.example/x"});
+    EXPECT_EQ(message, QString(40, 'a') + "\n" + QString(59, 'b') + "\n");
+}
 
 TEST_F(VersionCheck, NotFoundPageIsParsedLikeAnyFile) {
     ASSERT_TRUE(server.started());

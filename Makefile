@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all bootstrap configure build run test bench format clean
+.PHONY: all bootstrap configure build build-asan run test bench format clean
 
 all: build
 
@@ -17,11 +17,19 @@ configure: bootstrap
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The upload worker and closing during an upload, again under AddressSanitizer.
+ASAN_TESTS ?= app_upload_tests
+ASAN_FILTER ?= UploadTest
+build-asan: bootstrap
+	cmake -S . -B $(BUILD_DIR)-asan -DCMAKE_BUILD_TYPE=Debug -DGLINTPOST_ASAN=ON $(CMAKE_ARGS)
+	cmake --build $(BUILD_DIR)-asan -j $(JOBS) --target $(ASAN_TESTS)
+
 run: build
 	scripts/run-demo $(BUILD_DIR)
 
-test: build
+test: build build-asan
 	scripts/test-session ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600
+	ASAN_OPTIONS=detect_leaks=0 scripts/test-session ctest --test-dir $(BUILD_DIR)-asan -R '$(ASAN_FILTER)' --output-on-failure --timeout 600
 
 bench: bootstrap
 	cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DGLINTPOST_BENCH=ON
@@ -32,4 +40,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan

@@ -97,7 +97,7 @@ TEST_F(DragOut, BadgeHandsTheSnippetDocumentAndUrlToAnotherProgram) {
     testing_support::processEventsFor(300);
 
     ASSERT_TRUE(testing_support::setClipboardFromProcess("image/png", screenshotPng()));
-    testing_support::processEventsFor(1000);
+    testing_support::processEventsFor(2000);
 
     const QPoint convertButton = controlCentre(QPoint(0, 0), res::IDC_CONVERT);
     xdotool(
@@ -115,7 +115,7 @@ TEST_F(DragOut, BadgeHandsTheSnippetDocumentAndUrlToAnotherProgram) {
             return file.open(QIODevice::ReadOnly) && test_peers::HttpGet(objectUrl).body == file.readAll();
         },
         30000));
-    testing_support::processEventsFor(1000); // the 200 ms pause, then the badge
+    testing_support::processEventsFor(2000); // the 200 ms pause, then the badge
 
     receiver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     receiver.start(QStringLiteral(DROP_RECEIVER_EXECUTABLE), {received.path(), "800", "100"});

@@ -18,16 +18,16 @@ public:
         update();
     }
 
-    // The icon the button shows now; tests read it instead of comparing pixels.
-    enum class Face { Rest, Hover, Pressed };
-    Face currentFace() const;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    enum class Face { Rest, Hover, Pressed };
+    // Which of the three icons the button shows now.
+    Face currentFace() const;
+
     QIcon m_hover;
     QIcon m_rest;
     QIcon m_pressed;

@@ -89,10 +89,8 @@ QPixmap aboutPicture() {
     QPixmap pixmap(128, 128);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(QRect(8, 8, 112, 112),
-                 appIcon().scaled(112, 112, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Drawn at its size rather than scaled up from the 32-pixel icon, so it stays sharp.
+    p.drawPixmap(8, 8, appIcon(112));
     return pixmap;
 }
 

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "settings/StorageTest.h"
+
+// The storage dialog's connection test: uploads a tiny object with the dialog's values, reads it
+// back through its public address without credentials, deletes it, and says what went wrong.
+// Runs on the calling thread, which must not be the user-interface thread.
+StorageTestOutcome RunStorageTest(const StorageTestInput& input, const StorageTestControl& control);

@@ -17,6 +17,15 @@ int percentSent(std::uint32_t total, std::uint32_t remaining) {
     return static_cast<int>((static_cast<std::uint64_t>(total - remaining) * 100) / total);
 }
 
+PublicAddress publicAddressOf(const UploadJob& job) {
+    if (!job.address.server.isEmpty() || !job.address.base.isEmpty())
+        return job.address;
+    PublicAddress address;
+    address.bucket = job.bucket;
+    address.server = job.server;
+    return address;
+}
+
 } // namespace
 
 UploadWorker::UploadWorker(QObject* parent) : QObject(parent) {}
@@ -55,7 +64,7 @@ void UploadWorker::UploadThreadProc(const UploadJob& job) {
         outcome.error.AddFormat("Upload file error.\r\n[%s]", job.path);
         outcome.cancelled = m_cancel.IsCancelled();
     } else {
-        outcome.url = PublicUrl(job.bucket, job.server, job.userId, job.path);
+        outcome.url = PublicUrl(publicAddressOf(job), job.userId, job.path);
     }
     emit finished(outcome);
 }
@@ -75,6 +84,7 @@ CError UploadWorker::UploadConvertedFile(const UploadJob& job) {
     try {
         S3PutClient client(job.server, job.accessKey, job.secretKey);
         client.SetCancellationToken(m_cancel);
+        client.SetOptions(job.options);
         client.PutFile(job.path, job.bucket, job.userId, progress);
     } catch (const AmazonException& exception) {
         error.SetError();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "base/Error.h"
+#include "publish/PublicUrl.h"
 #include "s3/CancellationToken.h"
+#include "s3/S3PutClient.h"
 
 #include <QObject>
 #include <QString>
@@ -18,6 +20,9 @@ struct UploadJob {
     QString bucket;
     QString userId;
     unsigned generation;
+    S3Options options{};
+    // Where the uploaded file can be read; the first accounts' address when left empty.
+    PublicAddress address{};
 };
 
 // How one upload ended.

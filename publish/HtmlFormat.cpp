@@ -12,8 +12,10 @@ const QString EndFragmentMark = QStringLiteral("_End_Frag_");
 } // namespace
 
 QString BuildImgTag(const QString& url, int width, int height) {
+    // Escaped, an address cannot close the attribute and start markup of its own.
     return QStringLiteral("<img src=\"%1\" alt=\"image\" width=\"%2\" height=\"%3\" border=\"0\"/>")
-        .arg(url, QString::number(width), QString::number(height)); // one pass: a "%2" in the URL stays
+        .arg(url.toHtmlEscaped(), QString::number(width),
+             QString::number(height)); // one pass: a "%2" in the URL stays
 }
 
 QString BuildHtmlFormat(const QString& imgTag) {

@@ -22,6 +22,18 @@ std::optional<QString> ElementText(const QString& document, const QString& name)
 
 } // namespace
 
+AmazonException AmazonException::Refused(std::int32_t statusCode, const HttpHeaderList& headers,
+                                         QString body) {
+    AmazonException refused(std::move(body));
+    refused.m_status_code = statusCode;
+    refused.m_headers = headers;
+    return refused;
+}
+
+QString AmazonException::GetElement(const QString& name) const {
+    return ElementText(m_message, name).value_or(QString());
+}
+
 QString AmazonException::GetDisplayText() const {
     QString display;
     // An empty message would only put an empty line above the code.

@@ -1,13 +1,30 @@
 #pragma once
 
+#include "s3/HttpHeaderList.h"
+
 #include <QString>
+
+#include <cstdint>
+
+// How a request failed below HTTP, told apart for a diagnosis.
+enum class TransportFault {
+    None,        // the service answered, or the failure is not the network's
+    Tls,         // the secure connection could not be made or its peer not verified
+    Unreachable, // the host name is not known, or nothing accepts the connection
+    Timeout,     // no connection in time, or no progress for too long
+    Other,
+};
 
 // The one exception of the upload client. Its message is a fixed failure text, or the body of a
 // refused request: usually an S3 error document.
 class AmazonException {
 public:
-    explicit AmazonException(QString message, QString systemText = {})
-        : m_message(std::move(message)), m_system_text(std::move(systemText)) {}
+    explicit AmazonException(QString message, QString systemText = {},
+                             TransportFault fault = TransportFault::None)
+        : m_message(std::move(message)), m_system_text(std::move(systemText)), m_fault(fault) {}
+
+    // A request that the service refused: its status, its headers and its body.
+    static AmazonException Refused(std::int32_t statusCode, const HttpHeaderList& headers, QString body);
 
     const QString& GetMessage() const { return m_message; }
     // The transport's own account of a failure (libcurl's error text); empty for answers of the
@@ -18,7 +35,17 @@ public:
     // without those elements is shown as it is.
     QString GetDisplayText() const;
 
+    TransportFault GetTransportFault() const { return m_fault; }
+    // The HTTP status of a refused request; 0 for every other failure.
+    std::int32_t GetStatusCode() const { return m_status_code; }
+    const HttpHeaderList& GetHeaders() const { return m_headers; }
+    // An element of the error document, exactly as it stands; empty when it has none.
+    QString GetElement(const QString& name) const;
+
 private:
     QString m_message;
     QString m_system_text;
+    TransportFault m_fault = TransportFault::None;
+    std::int32_t m_status_code = 0;
+    HttpHeaderList m_headers;
 };

@@ -27,9 +27,18 @@ QString GetContentType(const QString& filePath) {
 }
 
 QString BuildStringToSign(const CanonicalPut& put) {
+    const QString acl = put.publicRead ? QStringLiteral("x-amz-acl:public-read\n") : QString();
     return QStringLiteral("PUT\n") + QLatin1Char('\n') + put.contentType + QLatin1Char('\n') + put.date +
-           QLatin1Char('\n') + QStringLiteral("x-amz-acl:public-read\n") +
-           QStringLiteral("/%1/%2/%3").arg(put.bucket, put.folder, put.fileName);
+           QLatin1Char('\n') + acl + QStringLiteral("/%1/%2/%3").arg(put.bucket, put.folder, put.fileName);
+}
+
+QString BuildDeleteStringToSign(const QString& date, const QString& bucket, const QString& objectKey) {
+    return QStringLiteral("DELETE\n\n\n") + date + QStringLiteral("\n/") + bucket + QLatin1Char('/') +
+           objectKey;
+}
+
+QString SignV2(const QString& stringToSign, const QString& secretKey) {
+    return HmacSigner().Sign(stringToSign, secretKey);
 }
 
 QString FormatAuthorization(const QString& accessKey, const QString& signature) {
@@ -38,6 +47,6 @@ QString FormatAuthorization(const QString& accessKey, const QString& signature) 
 
 QString BuildAuthorization(const CanonicalPut& put, const QString& accessKey, const QString& secretKey) {
     const QString stringToSign = BuildStringToSign(put);
-    const QString signature = HmacSigner().Sign(stringToSign, secretKey);
+    const QString signature = SignV2(stringToSign, secretKey);
     return FormatAuthorization(accessKey, signature);
 }

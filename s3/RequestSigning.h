@@ -10,6 +10,8 @@ struct CanonicalPut {
     QString bucket;
     QString folder;
     QString fileName;
+    // Whether the x-amz-acl: public-read header goes with the request.
+    bool publicRead = true;
 };
 
 // The part of a path after its last separator; the whole path when it has none.
@@ -21,8 +23,14 @@ QString FormatHttpDate(const QDateTime& time);
 // MIME type from the file name's extension alone, or "unknown/unknown".
 QString GetContentType(const QString& filePath);
 
-// The AWS signature version 2 string-to-sign of a public-read object PUT.
+// The AWS signature version 2 string-to-sign of an object PUT.
 QString BuildStringToSign(const CanonicalPut& put);
+
+// The AWS signature version 2 string-to-sign of an object DELETE.
+QString BuildDeleteStringToSign(const QString& date, const QString& bucket, const QString& objectKey);
+
+// HMAC-SHA1 of the string to sign under the secret, in Base64.
+QString SignV2(const QString& stringToSign, const QString& secretKey);
 
 // "AWS <key id>:<signature>".
 QString FormatAuthorization(const QString& accessKey, const QString& signature);

@@ -1,9 +1,11 @@
-#include "s3/HttpPutRequest.h"
+#include "s3/HttpRequest.h"
 
 #include "s3/AmazonException.h"
 #include "s3/UploadBody.h"
 
 #include <curl/curl.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -25,26 +27,78 @@ void EnsureCurlInitialized() {
         throw Failure("Unable to initiate session");
 }
 
-// Host and port of a "host" or "host:port" server setting; a colon inside an IPv6 literal does not
-// start a port.
-bool AimAtServer(Curl_URL* url, const QString& server) {
+// Scheme, host and port of a "host" or "host:port" server setting; a colon inside an IPv6 literal
+// does not start a port.
+bool AimAtServer(Curl_URL* url, const QString& server, bool https) {
     const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
     const bool hasPort = colon > 0 && colon > server.lastIndexOf(QLatin1Char(']'));
     const QByteArray host = (hasPort ? server.left(colon) : server).toUtf8();
-    const QByteArray port = hasPort ? server.mid(colon + 1).toUtf8() : QByteArrayLiteral("80");
-    return curl_url_set(url, CURLUPART_SCHEME, "http", 0) == CURLUE_OK &&
+    const QByteArray defaultPort = https ? QByteArrayLiteral("443") : QByteArrayLiteral("80");
+    const QByteArray port = hasPort ? server.mid(colon + 1).toUtf8() : defaultPort;
+    return curl_url_set(url, CURLUPART_SCHEME, https ? "https" : "http", 0) == CURLUE_OK &&
            curl_url_set(url, CURLUPART_HOST, host.constData(), 0) == CURLUE_OK &&
            curl_url_set(url, CURLUPART_PORT, port.constData(), 0) == CURLUE_OK;
 }
 
+// The certificates to trust, where the OpenSSL variables name them; libcurl's built-in bundle path
+// would otherwise take precedence over them.
+bool TrustConfiguredCertificates(CURL* session) {
+    const char* file = std::getenv("SSL_CERT_FILE");
+    const char* dir = std::getenv("SSL_CERT_DIR");
+    return (!file || !*file || Ok(curl_easy_setopt(session, CURLOPT_CAINFO, file))) &&
+           (!dir || !*dir || Ok(curl_easy_setopt(session, CURLOPT_CAPATH, dir)));
+}
+
+bool HasHeader(const QByteArrayList& lines, QByteArrayView name) {
+    for (const QByteArray& line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.first(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+TransportFault FaultOf(CURLcode code) {
+    switch (code) {
+    case CURLE_OK:
+        return TransportFault::None;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+        return TransportFault::Tls;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return TransportFault::Unreachable;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransportFault::Timeout;
+    default:
+        return TransportFault::Other;
+    }
+}
+
 // The request's header lines for curl: the caller's lines in their order, then the agent. curl adds
-// nothing of its own but the content length: the leading empty Host entry stops it from moving our
-// Host line to the front, and empty Accept and Expect entries drop those headers.
+// nothing of its own but the content length: a leading empty Host entry stops it from moving the
+// caller's Host line to the front, and empty Accept and Expect entries drop those headers unless
+// the caller sends them.
 curl_slist* BuildHeaderList(const QString& headerBlock) {
-    QByteArrayList lines{QByteArrayLiteral("Host:")};
+    QByteArrayList given;
     for (const QString& line : headerBlock.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        lines.append(line.toUtf8());
-    lines.append({kAgent, QByteArrayLiteral("Accept:"), QByteArrayLiteral("Expect:")});
+        given.append(line.toUtf8());
+    QByteArrayList lines;
+    if (HasHeader(given, "Host"))
+        lines.append(QByteArrayLiteral("Host:"));
+    lines.append(given);
+    lines.append({kAgent, QByteArrayLiteral("Accept:")});
+    if (!HasHeader(given, "Expect"))
+        lines.append(QByteArrayLiteral("Expect:"));
 
     curl_slist* list = nullptr;
     for (const QByteArray& line : lines) {
@@ -62,9 +116,9 @@ curl_slist* BuildHeaderList(const QString& headerBlock) {
 
 // curl calls back through plain functions; each turns `self` back into the request. No exception
 // may cross curl's frames, so a throwing progress callback is kept and rethrown after the transfer.
-struct HttpPutRequest::Callbacks {
+struct HttpRequest::Callbacks {
     static size_t Read(char* buffer, size_t size, size_t count, void* self) {
-        auto& request = *static_cast<HttpPutRequest*>(self);
+        auto& request = *static_cast<HttpRequest*>(self);
         if (request.m_cancel.IsCancelled()) {
             request.m_cancelled = true;
             return CURL_READFUNC_ABORT;
@@ -81,7 +135,7 @@ struct HttpPutRequest::Callbacks {
     }
 
     static size_t Header(char* data, size_t size, size_t count, void* self) {
-        auto& request = *static_cast<HttpPutRequest*>(self);
+        auto& request = *static_cast<HttpRequest*>(self);
         const QByteArrayView line(data, static_cast<qsizetype>(size * count));
         request.NoteActivity();
         // Every status line starts a new block: interim 1xx answers are forgotten.
@@ -99,7 +153,7 @@ struct HttpPutRequest::Callbacks {
     }
 
     static size_t Write(char* data, size_t size, size_t count, void* self) {
-        auto& request = *static_cast<HttpPutRequest*>(self);
+        auto& request = *static_cast<HttpRequest*>(self);
         QByteArray& body = request.m_received.body;
         const size_t length = size * count;
         const size_t room = static_cast<size_t>(request.m_limits.responseBodyCap - body.size());
@@ -110,7 +164,7 @@ struct HttpPutRequest::Callbacks {
     }
 
     static int TransferInfo(void* self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
-        auto& request = *static_cast<HttpPutRequest*>(self);
+        auto& request = *static_cast<HttpRequest*>(self);
         if (request.m_cancel.IsCancelled()) {
             request.m_cancelled = true;
             return 1;
@@ -128,33 +182,33 @@ struct HttpPutRequest::Callbacks {
     }
 };
 
-void HttpPutRequest::SessionDeleter::operator()(void* session) const {
+void HttpRequest::SessionDeleter::operator()(void* session) const {
     curl_easy_cleanup(session);
 }
 
-void HttpPutRequest::UrlDeleter::operator()(Curl_URL* url) const {
+void HttpRequest::UrlDeleter::operator()(Curl_URL* url) const {
     curl_url_cleanup(url);
 }
 
-void HttpPutRequest::HeaderListDeleter::operator()(curl_slist* list) const {
+void HttpRequest::HeaderListDeleter::operator()(curl_slist* list) const {
     curl_slist_free_all(list);
 }
 
-HttpPutRequest::HttpPutRequest(const QString& server, const QString& objectPath)
+HttpRequest::HttpRequest(const QString& server, const QString& objectPath)
     : m_server(server), m_object_path(objectPath) {}
 
-HttpPutRequest::~HttpPutRequest() {
+HttpRequest::~HttpRequest() {
     Close();
 }
 
-void HttpPutRequest::Close() {
+void HttpRequest::Close() {
     // The handle refers to the address and the header list, so it goes first.
     m_session.reset();
     m_connection.reset();
     m_request_headers.reset();
 }
 
-void HttpPutRequest::Open() {
+void HttpRequest::Open() {
     Close();
 
     EnsureCurlInitialized();
@@ -162,7 +216,8 @@ void HttpPutRequest::Open() {
     CURL* session = m_session.get();
     const bool sessionReady =
         session && Ok(curl_easy_setopt(session, CURLOPT_NOSIGNAL, 1L)) &&
-        Ok(curl_easy_setopt(session, CURLOPT_PROTOCOLS_STR, "http")) &&
+        Ok(curl_easy_setopt(session, CURLOPT_PROTOCOLS_STR, m_https ? "https" : "http")) &&
+        (!m_https || TrustConfiguredCertificates(session)) &&
         Ok(curl_easy_setopt(session, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))) &&
         Ok(curl_easy_setopt(session, CURLOPT_CONNECTTIMEOUT_MS,
                             static_cast<long>(m_limits.connectTimeout.count()))) &&
@@ -179,35 +234,50 @@ void HttpPutRequest::Open() {
         throw Failure("Unable to initiate session");
 
     m_connection.reset(curl_url());
-    if (!m_connection || !AimAtServer(m_connection.get(), m_server))
+    if (!m_connection || !AimAtServer(m_connection.get(), m_server, m_https))
         throw Failure("Unable to initiate connection");
 
     const QByteArray path = m_object_path.toUtf8();
+    const unsigned pathFlags = m_path_encoded ? 0U : static_cast<unsigned>(CURLU_URLENCODE);
     const bool requestReady =
-        curl_url_set(m_connection.get(), CURLUPART_PATH, path.constData(), CURLU_URLENCODE) == CURLUE_OK &&
-        Ok(curl_easy_setopt(session, CURLOPT_CURLU, m_connection.get())) &&
-        Ok(curl_easy_setopt(session, CURLOPT_UPLOAD, 1L));
+        curl_url_set(m_connection.get(), CURLUPART_PATH, path.constData(), pathFlags) == CURLUE_OK &&
+        Ok(curl_easy_setopt(session, CURLOPT_CURLU, m_connection.get())) && SetMethodOn(session);
     if (!requestReady)
         throw Failure("Unable to open request");
 }
 
-QString HttpPutRequest::TransportText() const {
+bool HttpRequest::SetMethodOn(void* session) const {
+    if (m_method == "PUT")
+        return Ok(curl_easy_setopt(session, CURLOPT_UPLOAD, 1L));
+    if (m_method == "GET")
+        return Ok(curl_easy_setopt(session, CURLOPT_HTTPGET, 1L));
+    return Ok(curl_easy_setopt(session, CURLOPT_CUSTOMREQUEST, m_method.constData())) &&
+           Ok(curl_easy_setopt(session, CURLOPT_NOBODY, 0L));
+}
+
+QString HttpRequest::TransportText() const {
     const auto result = static_cast<CURLcode>(m_last_result);
     return result == CURLE_OK ? QString() : QString::fromUtf8(curl_easy_strerror(result));
 }
 
-void HttpPutRequest::NoteActivity() {
+AmazonException HttpRequest::TransportFailure(const char* text) const {
+    return AmazonException(QString::fromLatin1(text), TransportText(),
+                           FaultOf(static_cast<CURLcode>(m_last_result)));
+}
+
+void HttpRequest::NoteActivity() {
     m_last_activity = std::chrono::steady_clock::now();
 }
 
-bool HttpPutRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint32_t size) {
+bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint32_t size) {
     if (m_cancel.IsCancelled())
         throw Failure("Upload cancelled");
 
     CURL* session = m_session.get();
     m_request_headers.reset(BuildHeaderList(headers.FormatHeaders()));
     if (!m_request_headers || !Ok(curl_easy_setopt(session, CURLOPT_HTTPHEADER, m_request_headers.get())) ||
-        !Ok(curl_easy_setopt(session, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size))))
+        (m_method == "PUT" &&
+         !Ok(curl_easy_setopt(session, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size)))))
         return false;
 
     m_received = {};
@@ -226,36 +296,37 @@ bool HttpPutRequest::Perform(const HttpHeaderList& headers, UploadBody* body, ui
         throw Failure("Upload cancelled");
     if (m_stalled)
         throw AmazonException(QStringLiteral("The server stopped responding: no progress for %1 seconds")
-                                  .arg(static_cast<double>(m_limits.stallTimeout.count()) / 1000));
+                                  .arg(static_cast<double>(m_limits.stallTimeout.count()) / 1000),
+                              {}, TransportFault::Timeout);
     // Only the connect timeout is set, so only a connection attempt can time out.
     if (result == CURLE_OPERATION_TIMEDOUT)
-        throw Failure("Timed out connecting to the server", TransportText());
+        throw TransportFailure("Timed out connecting to the server");
     return Ok(result);
 }
 
-HttpResponse HttpPutRequest::SendHeaders(const HttpHeaderList& headers) {
+HttpResponse HttpRequest::SendHeaders(const HttpHeaderList& headers) {
     Open();
     // Once a response has begun, a failure while its body comes in only ends the reading, as
     // ReadResponse says; the status code decides.
     if (!Perform(headers, nullptr, 0) && !m_received.headersComplete)
-        throw Failure("Error on HttpSendRequest", TransportText());
+        throw TransportFailure("Error on HttpSendRequest");
     return ReadResponse();
 }
 
-HttpResponse HttpPutRequest::SendFile(const QString& filePath, const HttpHeaderList& headers) {
+HttpResponse HttpRequest::SendFile(const QString& filePath, const HttpHeaderList& headers) {
     Open();
     if (ReadUploadSize(filePath) > 0) {
         StreamFile(filePath, headers);
     } else {
         if (!Perform(headers, nullptr, 0) && !m_received.headersComplete)
-            throw Failure("Error on HttpSendRequest", TransportText());
+            throw TransportFailure("Error on HttpSendRequest");
         if (m_callback)
             m_callback(0, 0);
     }
     return ReadResponse();
 }
 
-void HttpPutRequest::StreamFile(const QString& filePath, const HttpHeaderList& headers) {
+void HttpRequest::StreamFile(const QString& filePath, const HttpHeaderList& headers) {
     const uint32_t size = ReadUploadSize(filePath);
     UploadBody body(filePath, size, m_callback);
     const bool completed = Perform(headers, &body, size);
@@ -264,21 +335,21 @@ void HttpPutRequest::StreamFile(const QString& filePath, const HttpHeaderList& h
     if (!completed && !m_received.headersComplete) {
         // Which step failed follows from how far the body got.
         if (!body.HasStarted())
-            throw Failure("Error on HttpSendRequestEx", TransportText());
+            throw TransportFailure("Error on HttpSendRequestEx");
         if (!body.IsComplete())
-            throw Failure("Error writing data to server", TransportText());
-        throw Failure("Error ending request", TransportText());
+            throw TransportFailure("Error writing data to server");
+        throw TransportFailure("Error ending request");
     }
     body.ReportEnd();
 }
 
-HttpResponse HttpPutRequest::ReadResponse() {
+HttpResponse HttpRequest::ReadResponse() {
     // The body arrived during the transfer, up to the cap. A transfer that broke off after the
     // response headers leaves the body as far as it came, without an error.
     return QueryResponse(QString::fromUtf8(m_received.body));
 }
 
-HttpResponse HttpPutRequest::QueryResponse(const QString& body) {
+HttpResponse HttpRequest::QueryResponse(const QString& body) {
     long status = 0;
     if (!m_session || !m_received.headersComplete ||
         !Ok(curl_easy_getinfo(m_session.get(), CURLINFO_RESPONSE_CODE, &status)))

@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+class AmazonException;
 class UploadBody;
 struct Curl_URL;
 struct curl_slist;
@@ -25,19 +26,27 @@ struct TransferLimits {
     qsizetype responseBodyCap = 1024 * 1024;
 };
 
-// One HTTP PUT to a server over libcurl's easy interface, synchronous on the calling thread.
-// Every send opens a fresh handle. The server may carry a port ("host:port"); 80 otherwise.
-// Every failure throws AmazonException.
-class HttpPutRequest {
+// One HTTP request to a server over libcurl's easy interface, synchronous on the calling thread: a
+// PUT unless another method is set. Every send opens a fresh handle. The server may carry a port
+// ("host:port"); 80 otherwise, 443 over HTTPS. Every failure throws AmazonException.
+class HttpRequest {
 public:
-    HttpPutRequest(const QString& server, const QString& objectPath);
-    ~HttpPutRequest();
-    HttpPutRequest(const HttpPutRequest&) = delete;
-    HttpPutRequest& operator=(const HttpPutRequest&) = delete;
+    HttpRequest(const QString& server, const QString& objectPath);
+    ~HttpRequest();
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
 
     void SetCallback(UploadProgressCallback callback) { m_callback = std::move(callback); }
     void SetCancellationToken(const CancellationToken& token) { m_cancel = token; }
     void SetLimits(const TransferLimits& limits) { m_limits = limits; }
+    // "PUT", "GET" or "DELETE".
+    void SetMethod(const QByteArray& method) { m_method = method; }
+    // HTTPS verifies the peer against the system's CA store, or against the files that
+    // SSL_CERT_FILE and SSL_CERT_DIR name when they are set.
+    void SetHttps(bool https) { m_https = https; }
+    // The object path is already percent-encoded and goes on the wire exactly as it is; otherwise
+    // libcurl encodes what a path may not hold.
+    void SetPathEncoded(bool encoded) { m_path_encoded = encoded; }
 
     // A new handle aimed at the server and the object path; an earlier one is closed first.
     void Open();
@@ -74,9 +83,13 @@ private:
     // shares (cancel, stall, connect timeout, a throwing progress callback) are thrown here.
     bool Perform(const HttpHeaderList& headers, UploadBody* body, uint32_t size);
     void Close();
+    // Sets the method on the curl handle.
+    bool SetMethodOn(void* session) const;
     void NoteActivity();
     // libcurl's text for how the last transfer ended; empty when it ended well.
     QString TransportText() const;
+    // The failure of the last transfer, with libcurl's text and the kind of fault.
+    AmazonException TransportFailure(const char* text) const;
 
     UploadProgressCallback m_callback;
     std::unique_ptr<void, SessionDeleter> m_session;    // the curl easy handle
@@ -84,6 +97,9 @@ private:
     std::unique_ptr<curl_slist, HeaderListDeleter> m_request_headers;
     QString m_server;
     QString m_object_path;
+    QByteArray m_method = QByteArrayLiteral("PUT");
+    bool m_https = false;
+    bool m_path_encoded = false;
 
     CancellationToken m_cancel;
     TransferLimits m_limits;

@@ -238,12 +238,21 @@ void HttpRequest::Open() {
         throw Failure("Unable to initiate connection");
 
     const QByteArray path = m_object_path.toUtf8();
-    const unsigned pathFlags = m_path_encoded ? 0U : static_cast<unsigned>(CURLU_URLENCODE);
     const bool requestReady =
-        curl_url_set(m_connection.get(), CURLUPART_PATH, path.constData(), pathFlags) == CURLUE_OK &&
-        Ok(curl_easy_setopt(session, CURLOPT_CURLU, m_connection.get())) && SetMethodOn(session);
+        SetPath(m_connection.get(), path) && Ok(curl_easy_setopt(session, CURLOPT_CURLU, m_connection.get())) &&
+        SetMethodOn(session);
     if (!requestReady)
         throw Failure("Unable to open request");
+}
+
+bool HttpRequest::SetPath(Curl_URL* url, const QByteArray& path) const {
+    if (!m_path_encoded)
+        return curl_url_set(url, CURLUPART_PATH, path.constData(), CURLU_URLENCODE) == CURLUE_OK;
+    // Setting the path part alone would turn "%2B" into "%2b", which breaks a signature over the
+    // path; a whole address keeps it as it is. Scheme, host and port are put back afterwards.
+    const QByteArray whole = QByteArrayLiteral("http://localhost") + path;
+    return curl_url_set(url, CURLUPART_URL, whole.constData(), CURLU_PATH_AS_IS) == CURLUE_OK &&
+           AimAtServer(url, m_server, m_https);
 }
 
 bool HttpRequest::SetMethodOn(void* session) const {
@@ -340,7 +349,9 @@ void HttpRequest::StreamFile(const QString& filePath, const HttpHeaderList& head
             throw TransportFailure("Error writing data to server");
         throw TransportFailure("Error ending request");
     }
-    body.ReportEnd();
+    // A request refused before its body, as one waiting for "100 Continue" is, sent nothing.
+    if (body.HasStarted())
+        body.ReportEnd();
 }
 
 HttpResponse HttpRequest::ReadResponse() {

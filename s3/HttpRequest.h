@@ -83,6 +83,7 @@ private:
     // shares (cancel, stall, connect timeout, a throwing progress callback) are thrown here.
     bool Perform(const HttpHeaderList& headers, UploadBody* body, uint32_t size);
     void Close();
+    bool SetPath(Curl_URL* url, const QByteArray& path) const;
     // Sets the method on the curl handle.
     bool SetMethodOn(void* session) const;
     void NoteActivity();

@@ -31,6 +31,36 @@ TEST(PublicUrl, BucketAsHostThenUserThenTheFileNameAlone) {
         EXPECT_EQ(PublicUrl(c.bucket, c.server, c.userId, c.path), c.url) << c.name;
 }
 
+TEST(PublicUrl, FollowsTheAccountsAddressing) {
+    const QString file = QStringLiteral("/c/6b29fc40ca471067b31d00dd010662da.png");
+    const struct {
+        const char* name;
+        PublicAddress address;
+        QString url;
+    } cases[] = {
+        {"first accounts",
+         {"bkt", "s3.amazonaws.com", false, false, ""},
+         "http://bkt.s3.amazonaws.com/u/6b29fc40ca471067b31d00dd010662da.png"},
+        {"HTTPS virtual-hosted",
+         {"bkt", "s3.eu-west-1.amazonaws.com", true, false, ""},
+         "https://bkt.s3.eu-west-1.amazonaws.com/u/6b29fc40ca471067b31d00dd010662da.png"},
+        {"path-style with a port",
+         {"my.bucket", "s3.localhost:7480", false, true, ""},
+         "http://s3.localhost:7480/my.bucket/u/6b29fc40ca471067b31d00dd010662da.png"},
+        {"HTTPS path-style",
+         {"b", "minio.example", true, true, ""},
+         "https://minio.example/b/u/6b29fc40ca471067b31d00dd010662da.png"},
+        {"custom base wins",
+         {"b", "s3.example", true, true, "https://img.example"},
+         "https://img.example/u/6b29fc40ca471067b31d00dd010662da.png"},
+        {"custom base with a path and a slash",
+         {"b", "s", false, false, "https://cdn.example/pics/"},
+         "https://cdn.example/pics/u/6b29fc40ca471067b31d00dd010662da.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PublicUrl(c.address, QStringLiteral("u"), file), c.url) << c.name;
+}
+
 TEST(MakeGuidFileName, ThirtyTwoLowerCaseHexDigitsNewEachTime) {
     const QString first = MakeGuidFileName();
     const QString second = MakeGuidFileName();

@@ -16,6 +16,32 @@ TEST(ImgTag, FormatsUrlAndSize) {
     EXPECT_TRUE(BuildImgTag("a%2b", 1, 2).contains("a%2b"));
 }
 
+// A custom address base or user id comes from the user's settings: whatever it holds stays inside
+// the attribute.
+TEST(ImgTag, TheAddressCannotLeaveItsAttribute) {
+    const struct {
+        const char* name;
+        const char* url;
+        const char* src;
+    } cases[] = {
+        {"quote and markup", "http://b.s/u\" onerror=\"alert(1)/<script>.png",
+         "http://b.s/u&quot; onerror=&quot;alert(1)/&lt;script&gt;.png"},
+        {"ampersand of a query", "https://cdn.example/i?a=1&b=2/x.png",
+         "https://cdn.example/i?a=1&amp;b=2/x.png"},
+        {"apostrophe stays", "http://b.s/o'neil/x.png", "http://b.s/o'neil/x.png"},
+    };
+    for (const auto& c : cases) {
+        const QString tag = BuildImgTag(QString::fromUtf8(c.url), 3, 4);
+        EXPECT_EQ(tag, QStringLiteral("<img src=\"%1\" alt=\"image\" width=\"3\" height=\"4\" border=\"0\"/>")
+                           .arg(QString::fromUtf8(c.src)))
+            << c.name;
+        // The HTML Format document's offsets count the escaped snippet.
+        const QString doc = BuildHtmlFormat(tag);
+        EXPECT_EQ(doc.mid(143, tag.size()), tag) << c.name;
+        EXPECT_EQ(doc.mid(143 + tag.size(), 20), "\r\n<!--EndFragment-->") << c.name;
+    }
+}
+
 TEST(HtmlFormat, HeaderOffsetsPointIntoTheDocument) {
     // The end offsets are written out in full, so that a row checks the numbers themselves and not
     // the arithmetic that produced them.

@@ -44,8 +44,11 @@ void RecordProgress(uint32_t total, uint32_t remaining) {
     RecordedProgress().emplace_back(total, remaining);
 }
 
-bool BotocoreAcceptsSignature(const QByteArray& rawRequest, const QString& server, const QString& accessKey,
-                              const QString& secretKey, QString* complaint) {
+namespace {
+
+// Runs a check script on the raw request; true when it exits 0, its output otherwise.
+bool RunSignatureCheck(const char* script, const QByteArray& rawRequest, const QStringList& arguments,
+                       QString* complaint) {
     QTemporaryFile request;
     if (!request.open() || request.write(rawRequest) != rawRequest.size() || !request.flush()) {
         *complaint = QStringLiteral("cannot write the request file");
@@ -53,14 +56,28 @@ bool BotocoreAcceptsSignature(const QByteArray& rawRequest, const QString& serve
     }
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(QStringLiteral("python3"), {QStringLiteral(GLINTPOST_SIGNATURE_CHECK), request.fileName(),
-                                            server, accessKey, secretKey});
+    check.start(QStringLiteral("python3"),
+                QStringList{QString::fromUtf8(script), request.fileName()} + arguments);
     if (!check.waitForFinished(60000)) {
         *complaint = QStringLiteral("the check did not run: ") + check.errorString();
         return false;
     }
     *complaint = QString::fromUtf8(check.readAll());
     return check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+}
+
+} // namespace
+
+bool BotocoreAcceptsSignature(const QByteArray& rawRequest, const QString& server, const QString& accessKey,
+                              const QString& secretKey, QString* complaint) {
+    return RunSignatureCheck(GLINTPOST_SIGNATURE_CHECK, rawRequest, {server, accessKey, secretKey},
+                             complaint);
+}
+
+bool BotocoreAcceptsV4Signature(const QByteArray& rawRequest, const QString& region, const QString& accessKey,
+                                const QString& secretKey, QString* complaint) {
+    return RunSignatureCheck(GLINTPOST_V4_REQUEST_CHECK, rawRequest, {region, accessKey, secretKey},
+                             complaint);
 }
 
 uint16_t UnusedPort() {

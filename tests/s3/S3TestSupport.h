@@ -38,5 +38,10 @@ void RecordProgress(uint32_t total, uint32_t remaining);
 bool BotocoreAcceptsSignature(const QByteArray& rawRequest, const QString& server, const QString& accessKey,
                               const QString& secretKey, QString* complaint);
 
+// Whether botocore's signature version 4 signer agrees with a raw request, head and body, as it
+// arrived: its payload hash and its Authorization.
+bool BotocoreAcceptsV4Signature(const QByteArray& rawRequest, const QString& region, const QString& accessKey,
+                                const QString& secretKey, QString* complaint);
+
 // A loopback port on which nothing listens.
 uint16_t UnusedPort();

@@ -17,6 +17,7 @@ namespace {
 const QString kBucket = QStringLiteral("bkt");
 const QString kFolder = QStringLiteral("user42");
 const QString kFileName = QStringLiteral("0123456789abcdef0123456789abcdef.png");
+const QDateTime kSigningTime(QDate(2024, 11, 3), QTime(17, 5, 9), Qt::UTC);
 
 // One upload against a scripted server; the requests it received are kept.
 class WireTest : public testing::Test {
@@ -27,7 +28,11 @@ protected:
         m_server = server.address();
         RecordedProgress().clear();
         try {
-            S3PutClient(m_server, kAccessKey, kSecretKey).PutFile(filePath, kBucket, kFolder, callback);
+            S3PutClient client(m_server, kAccessKey, kSecretKey);
+            client.SetOptions(m_options);
+            if (m_fixedClock)
+                client.SetClock([] { return kSigningTime; });
+            client.PutFile(filePath, kBucket, m_folder, callback);
         } catch (...) {
             m_requests = server.requests();
             throw;
@@ -42,6 +47,9 @@ protected:
 
     TestFiles m_files;
     QString m_server;
+    S3Options m_options;
+    QString m_folder = kFolder;
+    bool m_fixedClock = false;
     std::vector<RecordedRequest> m_requests;
 };
 
@@ -172,6 +180,147 @@ TEST_F(WireTest, OnlyStatus200CountsAsSuccess) {
         if (c.requests == 1) {
             EXPECT_TRUE(RecordedProgress().empty()) << c.name;
         }
+    }
+}
+
+// The account's options decide the address, the headers and the signature of each request; every
+// request must still be one that botocore signs the same way.
+TEST_F(WireTest, AccountOptionsShapeEachRequest) {
+    const QString name = kFileName;
+    const QString path = m_files.Create(name, 1500);
+    const QByteArray scope =
+        "AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20241103/eu-central-1/s3/aws4_request, ";
+    S3Options v2PathStyle;
+    v2PathStyle.pathStyle = true;
+    S3Options v2NoAcl;
+    v2NoAcl.publicAcl = false;
+    S3Options v4;
+    v4.signature = 4;
+    v4.region = QStringLiteral("eu-central-1");
+    S3Options v4PathStyleNoAcl = v4;
+    v4PathStyleNoAcl.pathStyle = true;
+    v4PathStyleNoAcl.publicAcl = false;
+    const struct {
+        const char* name;
+        S3Options options;
+        QString folder;
+        QByteArray requestLine;
+        QByteArray host; // after "127.0.0.1:PORT" is put for SERVER
+        QByteArrayList signedNames;
+        QByteArrayList more; // the header lines after the Authorization, in order
+        size_t requests;
+    } cases[] = {
+        {"V2 path-style",
+         v2PathStyle,
+         kFolder,
+         "PUT /bkt/user42/" + name.toLatin1() + " HTTP/1.1",
+         "SERVER",
+         {"Date", "Host", "x-amz-acl", "Content-Type"},
+         {"User-Agent: HttpSendRequestEx", "Content-Length: 1500"},
+         2},
+        {"V2 without the ACL",
+         v2NoAcl,
+         kFolder,
+         "PUT /user42/" + name.toLatin1() + " HTTP/1.1",
+         "bkt.SERVER",
+         {"Date", "Host", "Content-Type"},
+         {"User-Agent: HttpSendRequestEx", "Content-Length: 1500"},
+         2},
+        {"V4 virtual-hosted",
+         v4,
+         kFolder,
+         "PUT /user42/" + name.toLatin1() + " HTTP/1.1",
+         "bkt.SERVER",
+         {"Host", "x-amz-date", "x-amz-content-sha256", "x-amz-acl", "Content-Type"},
+         {"Expect: 100-continue", "User-Agent: HttpSendRequestEx", "Content-Length: 1500"},
+         1},
+        {"V4 path-style without the ACL, a folder to encode",
+         v4PathStyleNoAcl,
+         QStringLiteral("user 42+"),
+         "PUT /bkt/user%2042%2B/" + name.toLatin1() + " HTTP/1.1",
+         "SERVER",
+         {"Host", "x-amz-date", "x-amz-content-sha256", "Content-Type"},
+         {"Expect: 100-continue", "User-Agent: HttpSendRequestEx", "Content-Length: 1500"},
+         1},
+    };
+    m_fixedClock = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_options = c.options;
+        m_folder = c.folder;
+        const auto requests = Upload(Accepting(), path);
+        ASSERT_EQ(requests.size(), c.requests);
+        const RecordedRequest& upload = requests.back();
+        EXPECT_EQ(upload.requestLine(), c.requestLine);
+        EXPECT_EQ(upload.header("Host"), QByteArray(c.host).replace("SERVER", m_server.toLatin1()));
+        EXPECT_EQ(upload.body, ReadAll(path));
+
+        QByteArrayList names;
+        const QByteArrayList lines = upload.headerLines();
+        for (const QByteArray& line : lines)
+            names.append(line.left(line.indexOf(':')));
+        EXPECT_EQ(names.mid(0, c.signedNames.size()), c.signedNames);
+        EXPECT_EQ(names.value(c.signedNames.size()), "Authorization");
+        EXPECT_EQ(lines.mid(c.signedNames.size() + 1), c.more);
+
+        QString complaint;
+        if (c.options.signature == 4) {
+            EXPECT_EQ(upload.header("x-amz-date"), "20241103T170509Z");
+            EXPECT_TRUE(upload.header("Authorization").startsWith(scope))
+                << upload.header("Authorization").toStdString();
+            EXPECT_TRUE(BotocoreAcceptsV4Signature(upload.head + upload.body, c.options.region, kAccessKey,
+                                                   kSecretKey, &complaint))
+                << complaint.toStdString() << "\n"
+                << upload.head.toStdString();
+        } else {
+            EXPECT_EQ(upload.header("Date"), "Sun, 03 Nov 2024 17:05:09 GMT");
+            for (const RecordedRequest& request : requests)
+                EXPECT_TRUE(
+                    BotocoreAcceptsSignature(request.head, m_server, kAccessKey, kSecretKey, &complaint))
+                    << complaint.toStdString() << "\n"
+                    << request.head.toStdString();
+        }
+    }
+}
+
+// With version 4 the server's refusal comes before the body: no probe object, no bytes sent.
+TEST_F(WireTest, AV4RefusalComesBeforeTheBody) {
+    const QByteArray denied = "<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>";
+    m_options.signature = 4;
+    const QString path = m_files.Create(kFileName, 100000);
+    try {
+        Upload({ScriptedReply::Respond(403, denied)}, path);
+        ADD_FAILURE() << "no exception";
+    } catch (const AmazonException& e) {
+        EXPECT_EQ(e.GetMessage(), QString::fromLatin1(denied));
+        EXPECT_EQ(e.GetStatusCode(), 403);
+    }
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_EQ(m_requests[0].bodySize, 0);
+    EXPECT_TRUE(RecordedProgress().empty());
+}
+
+// The connection test removes its object again with a signed DELETE.
+TEST_F(WireTest, DeleteIsSignedForEitherVersion) {
+    m_fixedClock = true;
+    for (const int version : {2, 4}) {
+        SCOPED_TRACE(version);
+        ScriptedHttpServer server({ScriptedReply::Respond(204)});
+        S3Options options;
+        options.signature = version;
+        S3PutClient client(server.address(), kAccessKey, kSecretKey);
+        client.SetOptions(options);
+        client.SetClock([] { return kSigningTime; });
+        client.DeleteFile(kBucket, kFolder, kFileName);
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].requestLine(), "DELETE /user42/" + kFileName.toLatin1() + " HTTP/1.1");
+        QString complaint;
+        const bool accepted = version == 4 ? BotocoreAcceptsV4Signature(requests[0].head, options.region,
+                                                                        kAccessKey, kSecretKey, &complaint)
+                                           : BotocoreAcceptsSignature(requests[0].head, server.address(),
+                                                                      kAccessKey, kSecretKey, &complaint);
+        EXPECT_TRUE(accepted) << complaint.toStdString() << "\n" << requests[0].head.toStdString();
     }
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Checks the Authorization header of a raw recorded S3 PUT with botocore's own signature
+"""Checks the Authorization header of a raw recorded S3 request with botocore's own signature
 version 2 signer (HmacV1Auth), computed from the request as it arrived.
 
 Usage: check_v2_signature.py REQUEST_FILE SERVER ACCESS_KEY SECRET_KEY
-The bucket is the part of the Host header before ".SERVER". Exits 0 when the signatures agree.
+The bucket is the part of the Host header before ".SERVER", or the first part of the path when the
+Host is the server itself. Exits 0 when the signatures agree.
 """
 import sys
 
@@ -26,10 +27,14 @@ def main():
         method, path, headers = parse(f.read())
     received = dict(headers)
     host = received["Host"]
-    if not host.endswith("." + server):
+    # Path-style requests name the bucket in the path already.
+    if host == server:
+        auth_path = path
+    elif host.endswith("." + server):
+        auth_path = f"/{host[: -len('.' + server)]}{path}"
+    else:
         print(f"Host {host!r} does not name a bucket on {server!r}")
         return 1
-    bucket = host[: -len("." + server)]
 
     class ReceivedDateSigner(HmacV1Auth):
         # botocore stamps the current time; the check must sign the Date that was sent.
@@ -40,7 +45,7 @@ def main():
         method=method,
         url=f"http://{server}{path}",
         headers={name: value for name, value in headers if name != "Authorization"},
-        auth_path=f"/{bucket}{path}",
+        auth_path=auth_path,
     )
     ReceivedDateSigner(Credentials(access_key, secret_key)).add_auth(request)
     expected = request.headers["Authorization"]

@@ -170,18 +170,20 @@ void ScriptedHttpServer::Handle(int connection, const ScriptedReply& reply) {
     }
     switch (reply.action) {
     case ScriptedReply::Action::Respond: {
-        ReadBody(connection, request, INT64_MAX);
-        Record(request);
-        const QByteArray response = ResponseBytes(reply);
-        for (qsizetype sent = 0; sent < response.size();) {
-            if (!Await(connection, POLLOUT))
+        // As a real server does, a client that waits for "100 Continue" is refused before its body
+        // and invited to send it otherwise.
+        const bool waitsToContinue =
+            request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0;
+        if (waitsToContinue && reply.status >= 300) {
+            Record(request);
+        } else {
+            if (waitsToContinue && !SendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n"))
                 return;
-            const ssize_t count = ::send(connection, response.constData() + sent,
-                                         static_cast<size_t>(response.size() - sent), MSG_NOSIGNAL);
-            if (count <= 0)
-                return; // the client went away
-            sent += count;
+            ReadBody(connection, request, INT64_MAX);
+            Record(request);
         }
+        if (!SendAll(connection, ResponseBytes(reply)))
+            return;
         // Let the client read the whole answer before the connection closes.
         ::shutdown(connection, SHUT_WR);
         WaitForClose(connection);
@@ -201,6 +203,19 @@ void ScriptedHttpServer::Handle(int connection, const ScriptedReply& reply) {
         WaitForClose(connection);
         return;
     }
+}
+
+bool ScriptedHttpServer::SendAll(int connection, const QByteArray& bytes) {
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        if (!Await(connection, POLLOUT))
+            return false;
+        const ssize_t count = ::send(connection, bytes.constData() + sent,
+                                     static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (count <= 0)
+            return false; // the client went away
+        sent += count;
+    }
+    return true;
 }
 
 bool ScriptedHttpServer::ReadHead(int connection, RecordedRequest& request) {

@@ -69,6 +69,8 @@ private:
     void Serve();
     void Handle(int connection, const ScriptedReply& reply);
     bool ReadHead(int connection, RecordedRequest& request);
+    // Sends every byte; false when the client went away or the server stops first.
+    bool SendAll(int connection, const QByteArray& bytes);
     void ReadBody(int connection, RecordedRequest& request, int64_t limit);
     void Record(const RecordedRequest& request);
     void WaitForClose(int connection);

@@ -1,5 +1,36 @@
 #include "app/StorageCheck.h"
 
-StorageTestOutcome RunStorageTest(const StorageTestInput&, const StorageTestControl&) {
-    return {false, QStringLiteral("The connection test is not available yet."), std::nullopt};
+#include "app/StorageAccess.h"
+#include "s3/ConnectionCheck.h"
+
+TransferLimits StorageTestLimits() {
+    TransferLimits limits;
+    limits.connectTimeout = std::chrono::seconds(15);
+    limits.stallTimeout = std::chrono::seconds(20);
+    return limits;
+}
+
+StorageTestOutcome RunStorageTest(const StorageTestInput& input, const StorageTestControl& control,
+                                  const TransferLimits& limits) {
+    const StorageAccount& account = input.account;
+    ConnectionCheckInput check;
+    check.server = account.server;
+    check.bucket = account.bucket;
+    check.accessKey = input.accessKey;
+    check.secretKey = input.secretKey;
+    check.folder = input.userId;
+    check.options = S3OptionsOf(account);
+    const PublicAddress address = PublicAddressOf(account);
+    check.publicUrlOf = [address, userId = input.userId](const QString& path) {
+        return PublicUrl(address, userId, path);
+    };
+    check.limits = limits;
+
+    const Diagnosis diagnosis =
+        CheckConnection(check, CancellationToken(control.SharedFlag()), control.onStep);
+    return {diagnosis.finding == Finding::Works, diagnosis.advice, diagnosis.expectedRegion};
+}
+
+StorageTestOutcome RunStorageTest(const StorageTestInput& input, const StorageTestControl& control) {
+    return RunStorageTest(input, control, StorageTestLimits());
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "s3/HttpRequest.h"
 #include "settings/StorageTest.h"
+
+// A test should tell about a silent server well before a user gives up on it.
+TransferLimits StorageTestLimits();
 
 // The storage dialog's connection test: uploads a tiny object with the dialog's values, reads it
 // back through its public address without credentials, deletes it, and says what went wrong.
 // Runs on the calling thread, which must not be the user-interface thread.
 StorageTestOutcome RunStorageTest(const StorageTestInput& input, const StorageTestControl& control);
+StorageTestOutcome RunStorageTest(const StorageTestInput& input, const StorageTestControl& control,
+                                  const TransferLimits& limits);

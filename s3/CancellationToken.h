@@ -10,6 +10,8 @@
 class CancellationToken {
 public:
     CancellationToken() : m_cancelled(std::make_shared<std::atomic<bool>>(false)) {}
+    // A token that shares a flag kept elsewhere, such as a dialog's.
+    explicit CancellationToken(std::shared_ptr<std::atomic<bool>> flag) : m_cancelled(std::move(flag)) {}
 
     void Cancel() const noexcept { m_cancelled->store(true); }
     bool IsCancelled() const noexcept { return m_cancelled->load(); }

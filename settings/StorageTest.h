@@ -32,6 +32,8 @@ public:
 
     void Cancel() const noexcept { m_cancelled->store(true); }
     bool IsCancelled() const noexcept { return m_cancelled->load(); }
+    // The flag itself, for a transfer that watches it while it runs.
+    std::shared_ptr<std::atomic<bool>> SharedFlag() const { return m_cancelled; }
 
     // Called by the test, from its thread, as each step begins: 0..100 and a short text.
     std::function<void(int percent, const QString& step)> onStep;

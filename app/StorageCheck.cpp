@@ -10,8 +10,8 @@ TransferLimits StorageTestLimits() {
     return limits;
 }
 
-StorageTestOutcome RunStorageTest(const StorageTestInput& input, const StorageTestControl& control,
-                                  const TransferLimits& limits) {
+StorageTestOutcome RunStorageTestWithin(const StorageTestInput& input, const StorageTestControl& control,
+                                        const TransferLimits& limits) {
     const StorageAccount& account = input.account;
     ConnectionCheckInput check;
     check.server = account.server;
@@ -32,5 +32,5 @@ StorageTestOutcome RunStorageTest(const StorageTestInput& input, const StorageTe
 }
 
 StorageTestOutcome RunStorageTest(const StorageTestInput& input, const StorageTestControl& control) {
-    return RunStorageTest(input, control, StorageTestLimits());
+    return RunStorageTestWithin(input, control, StorageTestLimits());
 }

@@ -10,5 +10,5 @@ TransferLimits StorageTestLimits();
 // back through its public address without credentials, deletes it, and says what went wrong.
 // Runs on the calling thread, which must not be the user-interface thread.
 StorageTestOutcome RunStorageTest(const StorageTestInput& input, const StorageTestControl& control);
-StorageTestOutcome RunStorageTest(const StorageTestInput& input, const StorageTestControl& control,
-                                  const TransferLimits& limits);
+StorageTestOutcome RunStorageTestWithin(const StorageTestInput& input, const StorageTestControl& control,
+                                        const TransferLimits& limits);

@@ -16,6 +16,8 @@ struct StorageAccount {
     bool pathStyle = false;
     bool publicAcl = true;
     QString publicUrlBase; // empty: derived from the server and the addressing style
+
+    bool operator==(const StorageAccount&) const = default;
 };
 
 StorageAccount StorageAccountOf(const Settings& settings);

@@ -2,6 +2,7 @@
 #include "dialogs/SettingsDlg.h"
 #include "kit/DialogTemplate.h"
 #include "resources/ResourceIds.h"
+#include "settings/StorageAccount.h"
 
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/TempUserStore.h"
@@ -162,10 +163,21 @@ TEST_F(SettingsDialog, CancelChangesNothing) {
 TEST_F(SettingsDialog, ApplyKeepsAHandSetServerAndResetsTheFolder) {
     settings.m_upload_server = "storage.example.net:9000";
     settings.m_convert_folder = "/somewhere/else/";
+    // The storage dialog's values are not this dialog's to change.
+    settings.m_region = "eu-west-1";
+    settings.m_signature = "4";
+    settings.m_https = "1";
+    settings.m_path_style = "1";
+    settings.m_public_acl = "0";
+    settings.m_public_url_base = "https://cdn.example";
+    const Settings storage = settings;
     open();
     dlg->OnApply();
     EXPECT_EQ(settings.m_upload_server, "storage.example.net:9000");
     EXPECT_EQ(stored("m_upload_server"), "storage.example.net:9000");
+    EXPECT_EQ(StorageAccountOf(settings), StorageAccountOf(storage));
+    EXPECT_EQ(stored("m_signature"), "4");
+    EXPECT_EQ(stored("m_public_url_base"), "https://cdn.example");
     EXPECT_EQ(settings.m_convert_folder, DefaultConvertFolder());
 
     settings.m_upload_server.clear();

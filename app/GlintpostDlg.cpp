@@ -79,7 +79,8 @@ bool CGlintpostDlg::OnInitDialog() {
     m_preview->setAcceptDrops(true);
     setWindowTitle(AppName);
 
-    for (const int id : {res::IDS_HELP, res::IDS_SETTINGS, res::IDS_WEBSITE, res::IDS_ABOUT}) {
+    for (const int id :
+         {res::IDS_HELP, res::IDS_SETTINGS, res::IDS_WEBSITE, res::IDS_ABOUT, res::IDS_STORAGE}) {
         const QString text = res::LoadString(id);
         if (!text.isEmpty())
             m_menu.addAction(text)->setData(id);

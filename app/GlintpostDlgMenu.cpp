@@ -1,8 +1,9 @@
 // The menu button, its commands, and Ctrl+Z.
 #include "app/GlintpostDlg.h"
+#include "app/StorageCheck.h"
 #include "dialogs/AboutDlg.h"
-
 #include "dialogs/SettingsDlg.h"
+#include "dialogs/StorageDlg.h"
 #include "kit/ButtonST.h"
 #include "kit/UrlOpener.h"
 #include "resources/ResourceIds.h"
@@ -44,6 +45,13 @@ void CGlintpostDlg::OnCommand(int id) {
     case res::IDS_ABOUT: {
         CAboutDlg about(&m_settings);
         about.DoModal();
+        break;
+    }
+    case res::IDS_STORAGE: {
+        CStorageDlg dialog(&m_settings, RunStorageTest, this);
+        dialog.DoModal();
+        // Each upload reads the account from the record when it starts, so the next one takes the
+        // new values; nothing on show depends on them.
         break;
     }
     default:

@@ -1,5 +1,6 @@
 #include "kit/DialogTemplate.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
@@ -38,6 +39,8 @@ QWidget* makeStandardControl(const ControlTemplate& control, QWidget* parent) {
     }
     case ControlKind::RadioButton:
         return new QRadioButton(parent);
+    case ControlKind::CheckBox:
+        return new QCheckBox(parent);
     case ControlKind::ProgressBar: {
         auto* bar = new QProgressBar(parent);
         bar->setTextVisible(false);

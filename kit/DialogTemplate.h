@@ -19,6 +19,7 @@ enum class ControlKind {
     DefPushButton,
     Label,
     RadioButton,
+    CheckBox,
     ProgressBar,
     Edit,
     MultiLineEdit,

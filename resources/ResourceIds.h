@@ -5,6 +5,7 @@ namespace res {
 inline constexpr int IDD_MAIN = 102;
 inline constexpr int IDD_SETTINGS = 129;
 inline constexpr int IDD_UPDATE = 130;
+inline constexpr int IDD_STORAGE = 131;
 inline constexpr int IDD_ABOUT = 133;
 
 inline constexpr int IDI_APP = 128;
@@ -18,6 +19,7 @@ inline constexpr int IDS_HELP = 132;
 inline constexpr int IDS_WEBSITE = 133;
 inline constexpr int IDS_SETTINGS = 134;
 inline constexpr int IDS_ABOUT = 135;
+inline constexpr int IDS_STORAGE = 136;
 
 // Main window controls.
 inline constexpr int IDC_PREVIEW = 1000;
@@ -41,6 +43,21 @@ inline constexpr int IDC_MESSAGE = 1021;
 inline constexpr int IDC_COPYRIGHT = 1027;
 inline constexpr int IDC_VERSION = 1028;
 inline constexpr int IDC_ABOUT_PICTURE = 1031;
+
+// Storage dialog controls.
+inline constexpr int IDC_ENDPOINT = 1040;
+inline constexpr int IDC_BUCKET = 1041;
+inline constexpr int IDC_ACCESS_KEY = 1042;
+inline constexpr int IDC_SECRET_KEY = 1043;
+inline constexpr int IDC_REGION = 1044;
+inline constexpr int IDC_SIGNATURE_V2 = 1045;
+inline constexpr int IDC_SIGNATURE_V4 = 1046;
+inline constexpr int IDC_HTTPS = 1047;
+inline constexpr int IDC_PATH_STYLE = 1048;
+inline constexpr int IDC_PUBLIC_ACL = 1049;
+inline constexpr int IDC_PUBLIC_URL_BASE = 1050;
+inline constexpr int IDC_IMPORT = 1051;
+inline constexpr int IDC_TEST = 1052;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;

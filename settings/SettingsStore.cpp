@@ -184,8 +184,16 @@ CError SettingsStore::SaveSettings() {
     };
     for (const auto& [name, text] : values)
         write(name, *text);
-    for (const auto& [name, text] : storageOptions(s))
+    for (const auto& [name, text] : storageOptions(s)) {
         write(name, *text);
+        // An emptied option goes back to being derived: a stored value is blanked, which reads as
+        // absent, instead of being left as it was. One never stored stays absent.
+        QString stored;
+        const QString key = QString::fromUtf8(name);
+        if (!error.IsError() && text->isEmpty() &&
+            !m_store->ReadRegistryString(RegistryRoot, key, stored).IsError() && !stored.isEmpty())
+            error = WriteRegistryString(RegistryRoot, key, QString());
+    }
     if (!error.IsError() && !s.m_user_id.isEmpty())
         error = WriteRegistryString(MakerRegistryRoot, QStringLiteral("i"), reversed(s.m_user_id));
     if (error.IsError())

@@ -11,6 +11,7 @@
 #include "tests/support/TestableDlg.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -21,14 +22,6 @@ namespace {
 using testing_support::waitFor;
 
 using testing_support::TestableDlg;
-
-// Runs everything this thread has queued so far, the menu's queued command among it.
-void deliverQueued(QObject& receiver) {
-    bool delivered = false;
-    QMetaObject::invokeMethod(
-        &receiver, [&] { delivered = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(waitFor([&] { return delivered; }));
-}
 
 class MenuTest : public testing::Test {
 protected:
@@ -57,7 +50,8 @@ protected:
         ASSERT_NE(chosen, nullptr) << "no menu entry for command " << id;
         chosen->trigger();
         window.menu().hide();
-        deliverQueued(window);
+        // The menu's command arrives queued.
+        ASSERT_TRUE(testing_support::deliverQueued(window));
     }
 
     testing_support::TestClipboard clipboard;
@@ -74,7 +68,7 @@ TEST_F(MenuTest, PopupOpensRightAlignedUnderTheButton) {
     QStringList texts;
     for (QAction* action : dlg.menu().actions())
         texts << action->text();
-    EXPECT_EQ(texts, (QStringList{"Help", "Settings", "Website", "About"}));
+    EXPECT_EQ(texts, (QStringList{"Help", "Settings", "Website", "About", "Storage\u2026"}));
 
     auto* button = kit::findControl<QPushButton>(&dlg, res::IDC_MENU_BUTTON);
     dlg.OnMenuButton();
@@ -130,13 +124,33 @@ TEST_F(MenuTest, AboutShowsTheVersion) {
     EXPECT_EQ(version, "Version 1.21");
 }
 
-TEST_F(MenuTest, SettingsRunsTheDialog) {
+// Each dialog opens on the window's own record: it shows a value only that record holds.
+TEST_F(MenuTest, SettingsAndStorageRunTheirDialogs) {
+    user.writeValue(user.makerFile(), "i", "fedcba9876543210"); // the user id, stored reversed
+    user.writeValue(user.appFile(), "m_upload_server", "storage.example.net:9000");
+    const struct {
+        int command;
+        const char* dialog;
+        int field;
+        const char* shows;
+    } cases[] = {
+        {res::IDS_SETTINGS, "CSettingsDlg", res::IDC_USER_ID, "0123456789abcdef"},
+        {res::IDS_STORAGE, "CStorageDlg", res::IDC_ENDPOINT, "storage.example.net:9000"},
+    };
     TestableDlg dlg;
     open(dlg);
-    testing_support::ModalCloser closer;
-    choose(dlg, res::IDS_SETTINGS);
-    ASSERT_TRUE(waitFor([&] { return !closer.seen().isEmpty(); }));
-    EXPECT_EQ(closer.seen(), QStringList{"CSettingsDlg"});
+    for (const auto& c : cases) {
+        QString shown;
+        testing_support::ModalCloser closer([&](QDialog& dialog) {
+            shown = kit::findControl<QLineEdit>(&dialog, c.field)->text();
+            dialog.reject();
+        });
+        choose(dlg, c.command);
+        ASSERT_TRUE(waitFor([&] { return !closer.seen().isEmpty(); })) << c.dialog;
+        EXPECT_EQ(closer.seen(), QStringList{c.dialog});
+        EXPECT_EQ(shown, c.shows) << c.dialog;
+    }
+    EXPECT_TRUE(presenter.messages().empty());
 }
 
 } // namespace

@@ -113,4 +113,24 @@ TEST_F(StorageOptionsInTheStore, SavedValuesComeBack) {
     EXPECT_EQ(reloaded.m_public_url_base, "https://cdn.example.com");
 }
 
+// Emptying the region or the address base in the dialog must make it derived again, not leave the
+// stored value in place.
+TEST_F(StorageOptionsInTheStore, AnEmptiedOptionIsDerivedAgainAfterReloading) {
+    Settings settings;
+    SettingsStore store(&settings);
+    store.LoadSettings();
+    settings.m_region = "eu-central-1";
+    settings.m_public_url_base = "https://cdn.example.com";
+    ASSERT_FALSE(store.SaveSettings().IsError());
+    settings.m_region.clear();
+    settings.m_public_url_base.clear();
+    ASSERT_FALSE(store.SaveSettings().IsError());
+
+    Settings reloaded;
+    SettingsStore(&reloaded).LoadSettings();
+    EXPECT_EQ(reloaded.m_region, "");
+    EXPECT_EQ(reloaded.m_public_url_base, "");
+    EXPECT_FALSE(user.hasValue(user.appFile(), "m_signature")) << "one never stored stays absent";
+}
+
 } // namespace

@@ -115,4 +115,11 @@ bool processEventsFor(int milliseconds) {
     return true;
 }
 
+bool deliverQueued(QObject& receiver) {
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        &receiver, [&] { delivered = true; }, Qt::QueuedConnection);
+    return waitFor([&] { return delivered; });
+}
+
 } // namespace testing_support

@@ -43,6 +43,10 @@ template <typename Condition> bool waitFor(Condition condition, int timeoutMs = 
 
 bool processEventsFor(int milliseconds);
 
+// Runs everything this thread has queued for the receiver so far; false when that did not happen in
+// time.
+bool deliverQueued(QObject& receiver);
+
 } // namespace testing_support
 
 #include <QCoreApplication>

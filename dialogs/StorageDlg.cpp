@@ -1,0 +1,270 @@
+#include "dialogs/StorageDlg.h"
+
+#include "base/AppStrings.h"
+#include "kit/DialogTemplate.h"
+#include "kit/ErrorBox.h"
+#include "kit/MessagePresenter.h"
+#include "kit/WaitCursor.h"
+#include "resources/ResourceIds.h"
+#include "resources/Templates.h"
+#include "settings/AwsProfile.h"
+#include "settings/StorageAccount.h"
+
+#include <QCheckBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <thread>
+
+// One connection test: its handshake with the worker, and the worker itself. Ending it cancels the
+// test and waits for the worker, so that the worker never outlives the dialog it reports to.
+struct CStorageDlg::TestRun {
+    unsigned id = 0;
+    StorageTestControl control;
+    std::thread worker;
+
+    TestRun() = default;
+    TestRun(const TestRun&) = delete;
+    TestRun& operator=(const TestRun&) = delete;
+    ~TestRun() {
+        control.Cancel();
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+CStorageDlg::CStorageDlg(Settings* settings, StorageTester tester, QWidget* parent,
+                         std::unique_ptr<RegistryStore> store, std::unique_ptr<SecretStore> secrets)
+    : kit::CResizableDialog(parent), m_settings(settings),
+      m_store(settings, std::move(store), std::move(secrets)), m_tester(std::move(tester)) {
+    const kit::DialogUnits units = kit::DialogUnits::forApplication();
+    kit::buildDialog(*this, res::StorageDialogTemplate(), units);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(units.toPixels(res::StorageDialogTemplate().units));
+
+    m_server_edit = kit::findControl<QLineEdit>(this, res::IDC_ENDPOINT);
+    m_bucket_edit = kit::findControl<QLineEdit>(this, res::IDC_BUCKET);
+    m_access_key_edit = kit::findControl<QLineEdit>(this, res::IDC_ACCESS_KEY);
+    m_secret_key_edit = kit::findControl<QLineEdit>(this, res::IDC_SECRET_KEY);
+    m_region_edit = kit::findControl<QLineEdit>(this, res::IDC_REGION);
+    m_signature_v2 = kit::findControl<QRadioButton>(this, res::IDC_SIGNATURE_V2);
+    m_signature_v4 = kit::findControl<QRadioButton>(this, res::IDC_SIGNATURE_V4);
+    m_https_check = kit::findControl<QCheckBox>(this, res::IDC_HTTPS);
+    m_path_style_check = kit::findControl<QCheckBox>(this, res::IDC_PATH_STYLE);
+    m_public_acl_check = kit::findControl<QCheckBox>(this, res::IDC_PUBLIC_ACL);
+    m_public_url_base_edit = kit::findControl<QLineEdit>(this, res::IDC_PUBLIC_URL_BASE);
+    m_test_button = kit::findControl<QPushButton>(this, res::IDC_TEST);
+    auto* importButton = kit::findControl<QPushButton>(this, res::IDC_IMPORT);
+    auto* okButton = kit::findControl<QPushButton>(this, res::IDOK);
+    auto* cancelButton = kit::findControl<QPushButton>(this, res::IDCANCEL);
+
+    m_secret_key_edit->setEchoMode(QLineEdit::Password);
+    m_server_edit->setPlaceholderText(QStringLiteral("host or host:port"));
+    m_test_button->setEnabled(static_cast<bool>(m_tester));
+
+    ResizableInit();
+    const QPointF topLeft(0, 0), topRight(100, 0), bottomLeft(0, 100), bottomRight(100, 100);
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             m_server_edit, m_bucket_edit, m_access_key_edit, m_secret_key_edit, m_region_edit, m_https_check,
+             m_path_style_check, m_public_acl_check, m_public_url_base_edit})
+        AddAnchor(field, topLeft, topRight);
+    AddAnchor(importButton, bottomLeft, bottomLeft);
+    AddAnchor(m_test_button, bottomLeft, bottomLeft);
+    AddAnchor(okButton, bottomRight, bottomRight);
+    AddAnchor(cancelButton, bottomRight, bottomRight);
+
+    // Made once and kept hidden: a progress dialog shows itself on a timer after it is made, and
+    // reset() stops that timer.
+    m_progress = new QProgressDialog(QString(), QStringLiteral("Cancel"), 0, 100, this);
+    m_progress->setWindowTitle(QStringLiteral("Test storage"));
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setAutoReset(false); // a last step at 100 must not close it before the outcome
+    m_progress->setMinimumDuration(0);
+    m_progress->reset();
+
+    for (QLineEdit* edit : {m_server_edit, m_bucket_edit})
+        connect(edit, &QLineEdit::textChanged, this, &CStorageDlg::UpdatePlaceholders);
+    for (QCheckBox* check : {m_https_check, m_path_style_check})
+        connect(check, &QCheckBox::toggled, this, &CStorageDlg::UpdatePlaceholders);
+    connect(importButton, &QPushButton::clicked, this, &CStorageDlg::OnImport);
+    connect(m_test_button, &QPushButton::clicked, this, &CStorageDlg::OnTest);
+    connect(okButton, &QPushButton::clicked, this, &CStorageDlg::OnOK);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_progress, &QProgressDialog::canceled, this, [this] {
+        if (m_test)
+            m_test->control.Cancel();
+    });
+}
+
+CStorageDlg::~CStorageDlg() {
+    m_test.reset(); // before the widgets go: the worker reports to them until it has ended
+}
+
+int CStorageDlg::DoModal() {
+    OnInitDialog();
+    return exec();
+}
+
+void CStorageDlg::OnInitDialog() {
+    if (!m_settings)
+        return;
+    ShowForm(StorageFormOf(*m_settings));
+    m_secret_key_edit->setPlaceholderText(
+        m_settings->m_secret_key.isEmpty()
+            ? QString()
+            : QStringLiteral("Stored in the keyring; type a new one to replace it"));
+}
+
+StorageForm CStorageDlg::Form() const {
+    StorageForm form;
+    form.server = m_server_edit->text().trimmed();
+    form.bucket = m_bucket_edit->text().trimmed();
+    form.accessKey = m_access_key_edit->text().trimmed();
+    form.secretKey = m_secret_key_edit->text();
+    form.region = m_region_edit->text().trimmed();
+    form.signature = m_signature_v4->isChecked() ? 4 : 2;
+    form.https = m_https_check->isChecked();
+    form.pathStyle = m_path_style_check->isChecked();
+    form.publicAcl = m_public_acl_check->isChecked();
+    form.publicUrlBase = m_public_url_base_edit->text().trimmed();
+    return form;
+}
+
+void CStorageDlg::ShowForm(const StorageForm& form) {
+    m_server_edit->setText(form.server);
+    m_bucket_edit->setText(form.bucket);
+    m_access_key_edit->setText(form.accessKey);
+    m_secret_key_edit->setText(form.secretKey);
+    m_region_edit->setText(form.region);
+    m_signature_v4->setChecked(form.signature == 4);
+    m_signature_v2->setChecked(form.signature != 4);
+    m_https_check->setChecked(form.https);
+    m_path_style_check->setChecked(form.pathStyle);
+    m_public_acl_check->setChecked(form.publicAcl);
+    m_public_url_base_edit->setText(form.publicUrlBase);
+    UpdatePlaceholders();
+}
+
+void CStorageDlg::UpdatePlaceholders() {
+    const StorageForm form = Form();
+    m_region_edit->setPlaceholderText(DerivedRegion(form.server));
+    m_public_url_base_edit->setPlaceholderText(DerivedPublicUrlBase(form));
+}
+
+void CStorageDlg::OnOK() {
+    const kit::WaitCursor wait;
+    const StorageForm form = Form();
+    CError error = CheckStorageForm(form);
+    if (!error.IsError()) {
+        const Settings before = *m_settings;
+        ApplyStorageForm(form, *m_settings);
+        error = m_store.SaveSettings();
+        if (error.IsError())
+            *m_settings = before; // not saved, so not taken either
+    }
+    if (error.IsError()) {
+        kit::ShowError(error, this, AppName, 0);
+        return;
+    }
+    accept();
+}
+
+void CStorageDlg::OnImport() {
+    const AwsFiles files = AwsFiles::FromEnvironment();
+    QStringList names;
+    CError error = files.ProfileNames(names);
+    if (error.IsError()) {
+        kit::ShowError(error, this, AppName, 0);
+        return;
+    }
+    bool chosen = false;
+    const int current = std::max(0, static_cast<int>(names.indexOf(QStringLiteral("default"))));
+    const QString name = QInputDialog::getItem(this, QStringLiteral("Import AWS profile"),
+                                               QStringLiteral("Profile:"), names, current, false, &chosen);
+    if (!chosen)
+        return;
+    AwsProfile profile;
+    error = files.ReadProfile(name, profile);
+    if (error.IsError()) {
+        kit::ShowError(error, this, AppName, 0);
+        return;
+    }
+    StorageForm form = Form();
+    ImportAwsProfile(profile, form);
+    ShowForm(form);
+}
+
+void CStorageDlg::OnTest() {
+    if (m_test || !m_tester || !m_settings)
+        return;
+    const StorageForm form = Form();
+    const CError error = CheckStorageForm(form);
+    if (error.IsError()) {
+        kit::ShowError(error, this, AppName, 0);
+        return;
+    }
+
+    auto run = std::make_unique<TestRun>();
+    run->id = ++m_last_test_id;
+    const unsigned id = run->id;
+    // The worker only queues: it never waits for this thread, which may be waiting for it.
+    run->control.onStep = [this, id](int percent, const QString& step) {
+        QMetaObject::invokeMethod(
+            this, [this, id, percent, step] { OnTestStep(id, percent, step); }, Qt::QueuedConnection);
+    };
+    m_progress->reset();
+    m_progress->setLabelText(QStringLiteral("Testing the storage\u2026"));
+    m_progress->setValue(0);
+    m_progress->show();
+    m_test_button->setEnabled(false);
+    run->worker = std::thread(
+        [this, id, tester = m_tester, input = StorageTestInputOf(form, *m_settings), control = run->control] {
+            const StorageTestOutcome outcome = tester(input, control);
+            QMetaObject::invokeMethod(
+                this, [this, id, outcome] { OnTestFinished(id, outcome); }, Qt::QueuedConnection);
+        });
+    m_test = std::move(run);
+}
+
+void CStorageDlg::OnTestStep(unsigned id, int percent, const QString& step) {
+    // A step of an ended test, or of a cancelled one whose progress is gone, shows nothing.
+    if (!m_test || m_test->id != id || m_test->control.IsCancelled())
+        return;
+    m_progress->setLabelText(step);
+    m_progress->setValue(std::clamp(percent, 0, 100));
+}
+
+void CStorageDlg::OnTestFinished(unsigned id, const StorageTestOutcome& outcome) {
+    if (!m_test || m_test->id != id)
+        return; // the dialog closed and stopped this test
+    const bool cancelled = m_test->control.IsCancelled();
+    StopTest();
+    if (cancelled)
+        return; // the user asked for no answer
+    const unsigned icon = outcome.passed ? kit::mb::IconInformation : kit::mb::IconWarning;
+    kit::showMessage(this, outcome.report, AppName, icon | kit::mb::TopMost);
+    if (!outcome.expectedRegion || outcome.expectedRegion->isEmpty())
+        return;
+    const QString region = *outcome.expectedRegion;
+    if (kit::showMessage(this, FormatText("Use the region %s?", region), AppName,
+                         kit::mb::YesNo | kit::mb::IconQuestion | kit::mb::TopMost) == kit::mb::IdYes)
+        m_region_edit->setText(region);
+}
+
+void CStorageDlg::StopTest() {
+    m_test.reset();
+    m_progress->reset();
+    m_test_button->setEnabled(static_cast<bool>(m_tester));
+}
+
+void CStorageDlg::done(int result) {
+    if (m_test) {
+        const kit::WaitCursor wait;
+        StopTest();
+    }
+    kit::CResizableDialog::done(result);
+}

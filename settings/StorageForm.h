@@ -1,0 +1,50 @@
+#pragma once
+
+#include "base/Error.h"
+#include "settings/Settings.h"
+#include "settings/StorageTest.h"
+
+#include <QString>
+
+// The values of the storage dialog, without the dialog: what it shows for a record, whether they
+// can be taken, and how they go back into the record.
+struct StorageForm {
+    QString server; // host or host:port
+    QString bucket;
+    QString accessKey;
+    QString secretKey; // as typed; empty keeps the stored secret
+    QString region;    // empty: derived from the server
+    int signature = 2;
+    bool https = false;
+    bool pathStyle = false;
+    bool publicAcl = true;
+    QString publicUrlBase; // empty: derived from the server and the addressing style
+
+    bool operator==(const StorageForm&) const = default;
+};
+
+// An account still to be set up: no access key and none of the storage options stored.
+bool IsNewStorageAccount(const Settings& settings);
+
+// What the dialog shows for a record: the account as StorageAccountOf reads it, or for a new
+// account the proposals (version 4, HTTPS, no ACL, the bucket as a host name). The region and the
+// public address base are shown as stored, so that an empty one stays derived. Never the secret.
+StorageForm StorageFormOf(const Settings& settings);
+
+// "host" or "host:port" with a port from 1 to 65535.
+bool IsEndpoint(const QString& server);
+
+// Fails with the message for the user when the values cannot be taken.
+CError CheckStorageForm(const StorageForm& form);
+
+// Writes every storage field into the record, the options as explicit values so that they are stored
+// once saved; the secret only when one was typed.
+void ApplyStorageForm(const StorageForm& form, Settings& settings);
+
+// The connection test's input: the values of the form, saved or not, with the record's secret when
+// none was typed and the record's user id.
+StorageTestInput StorageTestInputOf(const StorageForm& form, const Settings& settings);
+
+// The public address base used while the form's one is empty: "scheme://bucket.server", or
+// "scheme://server/bucket" with path-style addresses.
+QString DerivedPublicUrlBase(const StorageForm& form);

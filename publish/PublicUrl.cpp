@@ -1,5 +1,7 @@
 #include "publish/PublicUrl.h"
 
+#include "base/BucketAddress.h"
+
 namespace {
 
 QString fileNameOf(const QString& path) {
@@ -14,9 +16,7 @@ QString baseOf(const PublicAddress& address) {
             base.chop(1);
         return base;
     }
-    const QString scheme = address.https ? QStringLiteral("https://") : QStringLiteral("http://");
-    return address.pathStyle ? scheme + address.server + u'/' + address.bucket
-                             : scheme + address.bucket + u'.' + address.server;
+    return BucketAddress(address.bucket, address.server, address.https, address.pathStyle);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "settings/StorageForm.h"
 
+#include "base/BucketAddress.h"
 #include "settings/StorageAccount.h"
 
 #include <QRegularExpression>
@@ -99,10 +100,7 @@ StorageTestInput StorageTestInputOf(const StorageForm& form, const Settings& set
 }
 
 QString DerivedPublicUrlBase(const StorageForm& form) {
-    const QString scheme = form.https ? QStringLiteral("https") : QStringLiteral("http");
     const QString server = form.server.isEmpty() ? QStringLiteral("server") : form.server;
     const QString bucket = form.bucket.isEmpty() ? QStringLiteral("bucket") : form.bucket;
-    if (form.pathStyle)
-        return FormatText("%s://%s/%s", scheme, server, bucket);
-    return FormatText("%s://%s.%s", scheme, bucket, server);
+    return BucketAddress(bucket, server, form.https, form.pathStyle);
 }

@@ -6,11 +6,14 @@
 
 namespace test_peers {
 
-Fetched HttpGet(const QString& url) {
+Fetched HttpGet(const QString& url, const QString& caFile) {
     Fetched fetched;
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(curl.get(), CURLOPT_URL, address.constData());
+    const QByteArray caPath = caFile.toUtf8();
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, caPath.constData());
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &fetched.body);
     curl_easy_setopt(
         curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* body) {

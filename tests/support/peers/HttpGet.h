@@ -12,7 +12,8 @@ struct Fetched {
 };
 
 // A plain anonymous GET, as a browser fetches the public address of a picture. Names under
-// "localhost" resolve to loopback.
-Fetched HttpGet(const QString& url);
+// "localhost" resolve to loopback. An HTTPS address is checked against the CA certificates in
+// `caFile` (PEM) when given, else against the system's.
+Fetched HttpGet(const QString& url, const QString& caFile = {});
 
 } // namespace test_peers

@@ -3,6 +3,7 @@
 #include "publish/PublicUrl.h"
 #include "s3/AmazonException.h"
 #include "s3/S3PutClient.h"
+#include "settings/StorageNames.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -81,18 +82,22 @@ CError UploadWorker::UploadConvertedFile(const UploadJob& job) {
             emit progressChanged(percent);
         }
     };
-    try {
-        S3PutClient client(job.server, job.accessKey, job.secretKey);
-        client.SetCancellationToken(m_cancel);
-        client.SetOptions(job.options);
-        client.PutFile(job.path, job.bucket, job.userId, progress);
-    } catch (const AmazonException& exception) {
-        error.SetError();
-        // The transport's own text stands in for the system's; an answer of the service has none.
-        if (!exception.GetSystemText().isEmpty())
-            error.AddSystemText(exception.GetSystemText());
-        error.AddFormat("%s", exception.GetDisplayText());
-    }
+    // The names become a host and header lines: whatever changed the store since it was loaded, a
+    // bad one never reaches a request.
+    error = CheckStorageNames(job.server, job.bucket);
+    if (!error.IsError())
+        try {
+            S3PutClient client(job.server, job.accessKey, job.secretKey);
+            client.SetCancellationToken(m_cancel);
+            client.SetOptions(job.options);
+            client.PutFile(job.path, job.bucket, job.userId, progress);
+        } catch (const AmazonException& exception) {
+            error.SetError();
+            // The transport's own text stands in for the system's; an answer of the service has none.
+            if (!exception.GetSystemText().isEmpty())
+                error.AddSystemText(exception.GetSystemText());
+            error.AddFormat("%s", exception.GetDisplayText());
+        }
     QThread::msleep(200);
     emit progressEnded();
     return error;

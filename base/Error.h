@@ -65,5 +65,13 @@ private:
     QString m_message;
 };
 
+// A failure with one line of text.
+inline CError ErrorWithText(const QString& text) {
+    CError error;
+    error.SetError();
+    error.AddText(text);
+    return error;
+}
+
 // Text of a system error code, or an empty text when the system has none for it.
 QString SystemErrorText(int code);

@@ -8,6 +8,7 @@
 #include "kit/WaitCursor.h"
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
+#include "settings/StorageNames.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr int MaxSizeDigits = 4;
-constexpr int MinImageSize = 1;
-constexpr int MaxImageSize = 2000;
 
 } // namespace
 
@@ -48,7 +47,7 @@ void CSettingsDlg::OnInitDialog() {
     if (!m_settings)
         return;
     m_user_id_edit->setText(m_settings->m_user_id);
-    m_quality_slider->setRange(0, 100);
+    m_quality_slider->setRange(limits::MinJpegQuality, limits::MaxJpegQuality);
     m_quality_slider->setValue(m_settings->m_jpeg_quality);
     m_quality_slider->setTickInterval(10);
     m_size_edit->setText(FormatText("%d", m_settings->m_max_image_size));
@@ -77,7 +76,7 @@ CError CSettingsDlg::ApplyDialogValues() {
         return error;
 
     const int size = LeadingNumber(m_size_edit->text());
-    if (size < MinImageSize || size > MaxImageSize) {
+    if (size < limits::MinImageSize || size > limits::MaxImageSize) {
         error.SetError();
         error.AddText(
             QStringLiteral("Maximum image size is wrong.\r\nPlease enter the correct value from 1 to 2000."));
@@ -89,6 +88,9 @@ CError CSettingsDlg::ApplyDialogValues() {
         next.m_upload_server = QString::fromUtf8(defaults::UploadServer);
     if (next.m_bucket.isEmpty())
         next.m_bucket = QString::fromUtf8(defaults::Bucket);
+    error = CheckStorageNames(next.m_upload_server, next.m_bucket);
+    if (error.IsError())
+        return error;
     next.m_acl = QString::fromUtf8(defaults::Acl);
     next.m_version_url = DefaultVersionUrl();
     next.m_jpeg_quality = m_quality_slider->value();

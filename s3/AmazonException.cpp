@@ -20,6 +20,17 @@ std::optional<QString> ElementText(const QString& document, const QString& name)
     return document.mid(textStart, end - textStart);
 }
 
+// A message box grows with its text: a megabyte of answer froze the window and filled far more
+// than a screen. The start of the text says what went wrong; its length says the rest.
+QString ShownPart(const QString& text) {
+    constexpr qsizetype Shown = 2000;
+    if (text.size() <= Shown)
+        return text;
+    return text.left(Shown) + QStringLiteral("\r\n[%1 more characters not shown; %2 in all]")
+                                  .arg(text.size() - Shown)
+                                  .arg(text.size());
+}
+
 } // namespace
 
 AmazonException AmazonException::Refused(std::int32_t statusCode, const HttpHeaderList& headers,
@@ -39,13 +50,13 @@ QString AmazonException::GetDisplayText() const {
     // An empty message would only put an empty line above the code.
     if (const auto message = ElementText(m_message, QStringLiteral("Message"));
         message && !message->isEmpty()) {
-        QString piece = *message;
+        QString piece = ShownPart(*message);
         piece.replace(QLatin1String(". "), QLatin1String(".\r\n"));
         display = piece + QLatin1String("\r\n");
     }
     if (const auto code = ElementText(m_message, QStringLiteral("Code")))
         display += QLatin1Char('[') + *code + QLatin1Char(']');
     if (display.isEmpty())
-        display = m_message;
+        display = ShownPart(m_message);
     return display;
 }

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -53,6 +54,21 @@ bool HasHeader(const QByteArrayList& lines, QByteArrayView name) {
     for (const QByteArray& line : lines) {
         const qsizetype colon = line.indexOf(':');
         if (colon > 0 && line.first(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsSuccess(long status) {
+    return status >= 200 && status <= 299;
+}
+
+bool HoldsControlCharacters(const HttpHeaderList& headers) {
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; };
+    for (qsizetype i = 0; i < headers.Count(); ++i) {
+        const HttpHeader& header = headers.At(i);
+        if (std::any_of(header.name.begin(), header.name.end(), isControl) ||
+            std::any_of(header.value.begin(), header.value.end(), isControl))
             return true;
     }
     return false;
@@ -169,6 +185,10 @@ struct HttpRequest::Callbacks {
             request.m_cancelled = true;
             return 1;
         }
+        if (std::chrono::steady_clock::now() >= request.m_deadline) {
+            request.m_overdue = true;
+            return 1;
+        }
         if (uploaded != request.m_last_uploaded || downloaded != request.m_last_downloaded) {
             request.m_last_uploaded = uploaded;
             request.m_last_downloaded = downloaded;
@@ -238,9 +258,9 @@ void HttpRequest::Open() {
         throw Failure("Unable to initiate connection");
 
     const QByteArray path = m_object_path.toUtf8();
-    const bool requestReady =
-        SetPath(m_connection.get(), path) && Ok(curl_easy_setopt(session, CURLOPT_CURLU, m_connection.get())) &&
-        SetMethodOn(session);
+    const bool requestReady = SetPath(m_connection.get(), path) &&
+                              Ok(curl_easy_setopt(session, CURLOPT_CURLU, m_connection.get())) &&
+                              SetMethodOn(session);
     if (!requestReady)
         throw Failure("Unable to open request");
 }
@@ -281,6 +301,9 @@ void HttpRequest::NoteActivity() {
 bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint32_t size) {
     if (m_cancel.IsCancelled())
         throw Failure("Upload cancelled");
+    // A line break in a value would start header lines of its own on the wire.
+    if (HoldsControlCharacters(headers))
+        throw Failure("A request header holds a line break or another control character");
 
     CURL* session = m_session.get();
     m_request_headers.reset(BuildHeaderList(headers.FormatHeaders()));
@@ -292,9 +315,12 @@ bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint3
     m_received = {};
     m_body = body;
     m_callback_failure = nullptr;
-    m_cancelled = m_stalled = false;
+    m_cancelled = m_stalled = m_overdue = false;
     m_last_uploaded = m_last_downloaded = 0;
     NoteActivity();
+    const std::chrono::milliseconds allowed =
+        m_limits.deadlineBase + std::chrono::seconds(size / std::max<std::int64_t>(1, m_limits.slowestRate));
+    m_deadline = m_last_activity + allowed;
     const CURLcode result = curl_easy_perform(session);
     m_last_result = result;
     m_body = nullptr;
@@ -306,6 +332,10 @@ bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint3
     if (m_stalled)
         throw AmazonException(QStringLiteral("The server stopped responding: no progress for %1 seconds")
                                   .arg(static_cast<double>(m_limits.stallTimeout.count()) / 1000),
+                              {}, TransportFault::Timeout);
+    if (m_overdue)
+        throw AmazonException(QStringLiteral("The transfer took longer than the %1 seconds it may take")
+                                  .arg(static_cast<double>(allowed.count()) / 1000),
                               {}, TransportFault::Timeout);
     // Only the connect timeout is set, so only a connection attempt can time out.
     if (result == CURLE_OPERATION_TIMEDOUT)
@@ -349,9 +379,19 @@ void HttpRequest::StreamFile(const QString& filePath, const HttpHeaderList& head
             throw TransportFailure("Error writing data to server");
         throw TransportFailure("Error ending request");
     }
+    // A server that takes a file answers once it has all of it: a success before that is no upload.
+    if (!body.IsComplete() && IsSuccess(ResponseStatus()))
+        throw Failure("The server answered before it had received the whole file");
     // A request refused before its body, as one waiting for "100 Continue" is, sent nothing.
     if (body.HasStarted())
         body.ReportEnd();
+}
+
+long HttpRequest::ResponseStatus() const {
+    long status = 0;
+    if (m_session)
+        curl_easy_getinfo(m_session.get(), CURLINFO_RESPONSE_CODE, &status);
+    return status;
 }
 
 HttpResponse HttpRequest::ReadResponse() {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -24,6 +25,10 @@ struct TransferLimits {
     // No byte moved in either direction for this long ends the transfer.
     std::chrono::milliseconds stallTimeout{60'000};
     qsizetype responseBodyCap = 1024 * 1024;
+    // A server that sends a byte now and then never stalls, so the whole transfer also has a
+    // deadline: this long, and one second more for every `slowestRate` bytes of the body.
+    std::chrono::milliseconds deadlineBase{120'000};
+    std::int64_t slowestRate = 16 * 1024;
 };
 
 // One HTTP request to a server over libcurl's easy interface, synchronous on the calling thread: a
@@ -84,6 +89,8 @@ private:
     bool Perform(const HttpHeaderList& headers, UploadBody* body, uint32_t size);
     void Close();
     bool SetPath(Curl_URL* url, const QByteArray& path) const;
+    // The status of the answer to the last transfer; 0 when none came.
+    long ResponseStatus() const;
     // Sets the method on the curl handle.
     bool SetMethodOn(void* session) const;
     void NoteActivity();
@@ -110,6 +117,8 @@ private:
     std::exception_ptr m_callback_failure;
     bool m_cancelled = false;
     bool m_stalled = false;
+    bool m_overdue = false;
+    std::chrono::steady_clock::time_point m_deadline;
     int64_t m_last_uploaded = 0;
     int64_t m_last_downloaded = 0;
     std::chrono::steady_clock::time_point m_last_activity;

@@ -42,6 +42,14 @@ inline constexpr int JpegQuality = 75;
 inline constexpr int MaxImageSize = 500;
 } // namespace defaults
 
+// What the settings dialog accepts, and what a stored value is brought into.
+namespace limits {
+inline constexpr int MinImageSize = 1;
+inline constexpr int MaxImageSize = 2000;
+inline constexpr int MinJpegQuality = 0;
+inline constexpr int MaxJpegQuality = 100;
+} // namespace limits
+
 // The address of the version-information file, fixed at build time; empty skips the check.
 QString DefaultVersionUrl();
 // The temporary-files folder followed by the application name and a separator.

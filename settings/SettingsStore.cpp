@@ -2,6 +2,7 @@
 
 #include "base/AppStrings.h"
 #include "base/Folders.h"
+#include "settings/StorageNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,6 +126,9 @@ CError SettingsStore::LoadSettings() {
         s.m_jpeg_quality = defaults::JpegQuality;
     if (!readNumber("m_max_image_size", s.m_max_image_size, error))
         s.m_max_image_size = defaults::MaxImageSize;
+    // A value edited by hand is brought into the ranges the dialog takes, which Convert relies on.
+    s.m_jpeg_quality = std::clamp(s.m_jpeg_quality, limits::MinJpegQuality, limits::MaxJpegQuality);
+    s.m_max_image_size = std::clamp(s.m_max_image_size, limits::MinImageSize, limits::MaxImageSize);
     if (!readValue(RegistryRoot, "m_bucket", s.m_bucket, error)) {
         s.m_bucket = QString::fromUtf8(defaults::Bucket);
         error.ClearText();
@@ -151,6 +155,12 @@ CError SettingsStore::LoadSettings() {
         error.ClearText();
         error.SetOk();
         s.m_user_id = NewUserId();
+    }
+    // A bad name stays as stored, so that the user sees what to correct; no upload uses it.
+    const CError namesError = CheckStorageNames(s.m_upload_server, s.m_bucket);
+    if (namesError.IsError()) {
+        folderError.SetError();
+        folderError.AddText(namesError.GetText());
     }
     return folderError;
 }

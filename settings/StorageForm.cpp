@@ -2,22 +2,14 @@
 
 #include "base/BucketAddress.h"
 #include "settings/StorageAccount.h"
+#include "settings/StorageNames.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-constexpr int MaxPort = 65535;
-
 QString switchText(bool on) {
     return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-CError rejection(const char* message) {
-    CError error;
-    error.SetError();
-    error.AddText(QString::fromUtf8(message));
-    return error;
 }
 
 } // namespace
@@ -50,32 +42,21 @@ StorageForm StorageFormOf(const Settings& settings) {
     return form;
 }
 
-bool IsEndpoint(const QString& server) {
-    // No scheme, path or user: a host name or address, then optionally a port.
-    static const QRegularExpression endpoint(
-        QStringLiteral("^[A-Za-z0-9_](?:[A-Za-z0-9._-]*[A-Za-z0-9_])?(?::([0-9]{1,5}))?$"));
-    const QRegularExpressionMatch match = endpoint.match(server);
-    if (!match.hasMatch())
-        return false;
-    if (!match.hasCaptured(1))
-        return true;
-    const int port = match.captured(1).toInt();
-    return port >= 1 && port <= MaxPort;
-}
-
 CError CheckStorageForm(const StorageForm& form) {
     if (!IsEndpoint(form.server))
-        return rejection("Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to "
-                         "65535.");
-    static const QRegularExpression bucketBreakers(QStringLiteral("[\\s/]"));
-    if (form.bucket.isEmpty() || form.bucket.contains(bucketBreakers))
-        return rejection(
-            "Bucket is wrong.\r\nPlease enter the name of the bucket, without spaces or slashes.");
+        return ErrorWithText(QString::fromUtf8(
+            "Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to "
+            "65535."));
+    if (!IsBucketName(form.bucket))
+        return ErrorWithText(QString::fromUtf8(
+            "Bucket is wrong.\r\nPlease enter the name of the bucket: 3 to 63 lower-case letters, "
+            "digits, dots and hyphens, starting and ending with a letter or a digit."));
     const QString base = form.publicUrlBase.toLower();
     if (!base.isEmpty() && !base.startsWith(QStringLiteral("http://")) &&
         !base.startsWith(QStringLiteral("https://")))
-        return rejection("Public URL base is wrong.\r\nPlease enter an address that starts with http:// or "
-                         "https://, or leave it empty.");
+        return ErrorWithText(QString::fromUtf8(
+            "Public URL base is wrong.\r\nPlease enter an address that starts with http:// or "
+            "https://, or leave it empty."));
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "settings/Settings.h"
+#include "settings/StorageNames.h"
 #include "settings/StorageTest.h"
 
 #include <QString>
@@ -30,9 +31,6 @@ bool IsNewStorageAccount(const Settings& settings);
 // account the proposals (version 4, HTTPS, no ACL, the bucket as a host name). The region and the
 // public address base are shown as stored, so that an empty one stays derived. Never the secret.
 StorageForm StorageFormOf(const Settings& settings);
-
-// "host" or "host:port" with a port from 1 to 65535.
-bool IsEndpoint(const QString& server);
 
 // Fails with the message for the user when the values cannot be taken.
 CError CheckStorageForm(const StorageForm& form);

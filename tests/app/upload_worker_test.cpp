@@ -103,4 +103,17 @@ TEST_F(UploadWorkerTest, StopCancelsAndDeliversTheLastReportsBeforeReturning) {
     EXPECT_TRUE(outcome->cancelled);
 }
 
+// Whatever changed the settings since they were loaded, a bad name never reaches a request.
+TEST_F(UploadWorkerTest, ABadBucketNeverReachesTheServer) {
+    ScriptedHttpServer server({ScriptedReply::Respond(200), ScriptedReply::Respond(200)});
+    const QString path = createFile(10);
+    worker.Start({path, server.address(), "KEY", "SECRET", "bkt\r\nX-Injected: yes", "user42", 7});
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
+    EXPECT_EQ(outcome->error.GetText(),
+              "Upload file error.\r\n[" + path +
+                  "]\r\n\tThe bucket setting (m_bucket) is wrong.\r\n\tA bucket name has 3 to 63 lower-case "
+                  "letters, digits, dots and hyphens, and starts and ends with a letter or a digit.");
+    EXPECT_TRUE(server.requests().empty());
+}
+
 } // namespace

@@ -78,9 +78,10 @@ constexpr char SizeMessage[] =
 
 struct ApplyCase {
     const char* name;
-    const char* typed;     // into the maximum-size box
-    bool storeBroken;      // the save cannot write
-    const char* rejection; // the start of the message; none when Apply is accepted
+    const char* typed;       // into the maximum-size box
+    bool storeBroken;        // the save cannot write
+    const char* rejection;   // the start of the message; none when Apply is accepted
+    const char* bucket = ""; // as stored; empty takes the default
 };
 
 class ApplyRules : public SettingsDialog, public testing::WithParamInterface<ApplyCase> {};
@@ -90,7 +91,7 @@ class ApplyRules : public SettingsDialog, public testing::WithParamInterface<App
 TEST_P(ApplyRules, TakeEverythingOrNothing) {
     const ApplyCase& c = GetParam();
     settings.m_convert_folder = "/somewhere/else/";
-    settings.m_bucket.clear();
+    settings.m_bucket = QString::fromUtf8(c.bucket);
     const Settings before = settings;
     open();
     quality()->setValue(10);
@@ -136,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"largest_size", "2000", false, nullptr}, ApplyCase{"smallest_size", "1", false, nullptr},
         ApplyCase{"size_too_large", "2001", false, SizeMessage},
         ApplyCase{"size_zero", "0", false, SizeMessage}, ApplyCase{"size_empty", "", false, SizeMessage},
-        ApplyCase{"save_fails", "1200", true, "Save config error\r\n\tSet registry value error.\r\n\t\t"}),
+        ApplyCase{"save_fails", "1200", true, "Save config error\r\n\tSet registry value error.\r\n\t\t"},
+        // A line break in the bucket once went on the wire as extra header lines.
+        ApplyCase{"bucket_with_a_line_break", "500", false, "The bucket setting (m_bucket) is wrong.\r\n",
+                  "bkt\r\nX-Injected: yes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsDialog, QualityAboveRangeIsShownAndSavedAt100) {

@@ -35,4 +35,22 @@ TEST(DisplayTextTest, ShowsMessageLinesThenBracketedCode) {
             << c.message;
 }
 
+// A megabyte of answer once took 13.6 s to show, in a box 326,312 pixels high.
+TEST(DisplayTextTest, AHugeAnswerShowsItsStartAndItsLength) {
+    const struct {
+        const char* name;
+        QString message;
+        QString display;
+    } cases[] = {
+        {"unparsed body", QString(1'000'000, u'x'),
+         QString(2000, u'x') + "\r\n[998000 more characters not shown; 1000000 in all]"},
+        {"huge message element",
+         "<Error><Code>X</Code><Message>" + QString(5000, u'm') + "</Message></Error>",
+         QString(2000, u'm') + "\r\n[3000 more characters not shown; 5000 in all]\r\n[X]"},
+        {"exactly the limit", QString(2000, u'y'), QString(2000, u'y')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AmazonException(c.message).GetDisplayText(), c.display) << c.name;
+}
+
 } // namespace

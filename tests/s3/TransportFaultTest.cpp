@@ -205,6 +205,41 @@ TEST_F(TransportFaultTest, ASilentServerHitsTheStallTimeout) {
     }
 }
 
+// A server that sends a byte now and then, or takes the upload before it has the file, once held an
+// upload for 200 s and then counted as its success.
+TEST_F(TransportFaultTest, ASlowOrHastyServerDoesNotPassForSuccess) {
+    const struct {
+        const char* name;
+        int signature;
+        std::vector<ScriptedReply> script;
+        const char* message;
+    } cases[] = {
+        {"interim answer a byte at a time, V2",
+         2,
+         {ScriptedReply::Trickle()},
+         "The transfer took longer than the 1 seconds it may take"},
+        {"interim answer a byte at a time, V4",
+         4,
+         {ScriptedReply::Trickle()},
+         "The transfer took longer than the 1 seconds it may take"},
+        {"200 after part of the body",
+         2,
+         {ScriptedReply::Respond(200), ScriptedReply::AnswerEarly(1000, 200)},
+         "The server answered before it had received the whole file"},
+    };
+    for (const auto& c : cases) {
+        ScriptedHttpServer server(c.script);
+        S3PutClient client(server.address(), kAccessKey, kSecretKey);
+        S3Options options;
+        options.signature = c.signature;
+        client.SetOptions(options);
+        client.SetLimits({.deadlineBase = 1s, .slowestRate = 1024 * 1024 * 1024});
+        const auto start = Clock::now();
+        EXPECT_EQ(UploadFailure(client, m_files.Create("a.png", 3'000'000)), c.message) << c.name;
+        EXPECT_LT(Clock::now() - start, 10s) << c.name;
+    }
+}
+
 TEST_F(TransportFaultTest, CancelFromAnotherThreadEndsTheUploadPromptly) {
     ScriptedHttpServer server({ScriptedReply::Stall()});
     S3PutClient client(server.address(), kAccessKey, kSecretKey);

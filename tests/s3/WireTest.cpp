@@ -324,4 +324,23 @@ TEST_F(WireTest, DeleteIsSignedForEitherVersion) {
     }
 }
 
+// The transport's own guard: a line break in any header value never reaches the wire.
+TEST_F(WireTest, AHeaderWithALineBreakIsNeverSent) {
+    const QString path = m_files.Create(kFileName, 10);
+    for (const int version : {2, 4}) {
+        SCOPED_TRACE(version);
+        m_options.signature = version;
+        ScriptedHttpServer server({ScriptedReply::Respond(200), ScriptedReply::Respond(200)});
+        S3PutClient client(server.address(), kAccessKey, kSecretKey);
+        client.SetOptions(m_options);
+        try {
+            client.PutFile(path, QStringLiteral("bkt\r\nX-Injected: yes"), kFolder, {});
+            ADD_FAILURE() << "no exception";
+        } catch (const AmazonException& e) {
+            EXPECT_EQ(e.GetMessage(), "A request header holds a line break or another control character");
+        }
+        EXPECT_TRUE(server.requests().empty());
+    }
+}
+
 } // namespace

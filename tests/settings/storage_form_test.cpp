@@ -1,5 +1,6 @@
 #include "settings/StorageAccount.h"
 #include "settings/StorageForm.h"
+#include "settings/StorageNames.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,62 @@ TEST(IsEndpoint, HostOrHostAndPort) {
         {"host:80:80", false},
         {":80", false},
         {"two words", false},
-        {"[::1]:9000", false},
+        {"[::1]:9000", true},
+        {"host\r\nX-Injected: yes", false},
         {".example.com", false},
         {"user@host", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsEndpoint(QString::fromUtf8(c.server)), c.valid) << '"' << c.server << '"';
+}
+
+// A bucket becomes a host name and a header line: a line break in it once went on the wire as
+// extra header lines.
+TEST(IsBucketName, S3sNamingRule) {
+    const struct {
+        QString bucket;
+        bool valid;
+    } cases[] = {
+        {"bkt", true},
+        {"my.bucket-01", true},
+        {QString(63, u'a'), true},
+        {"ab", false},
+        {QString(64, u'a'), false},
+        {"Bucket", false},
+        {"under_score", false},
+        {"-start", false},
+        {"end-", false},
+        {"two..dots", false},
+        {"192.168.1.1", false},
+        {"bkt\r\nX-Injected: yes\r\nAuthorization: AWS forged", false},
+        {"bkt\"><script>", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsBucketName(c.bucket), c.valid) << '"' << c.bucket.toStdString() << '"';
+}
+
+TEST(CheckStorageNames, NamesTheSettingThatIsWrong) {
+    const struct {
+        const char* server;
+        const char* bucket;
+        const char* message;
+    } cases[] = {
+        {"s3.example.com:9000", "bkt", ""},
+        {"s3.example.com\r\nX-Injected: yes", "bkt",
+         "The upload server setting (m_upload_server) is wrong.\r\nIt must be a host name or address, "
+         "optionally "
+         "followed by :port with a port from 1 to 65535."},
+        {"s3.example.com", "bkt\nX-Injected: yes",
+         "The bucket setting (m_bucket) is wrong.\r\nA bucket name has 3 to 63 lower-case letters, digits, "
+         "dots "
+         "and hyphens, and starts and ends with a letter or a digit."},
+    };
+    for (const auto& c : cases) {
+        const CError error = CheckStorageNames(QString::fromUtf8(c.server), QString::fromUtf8(c.bucket));
+        EXPECT_EQ(error.IsError(), *c.message != '\0') << c.message;
+        EXPECT_EQ(error.GetText(), QString::fromUtf8(c.message));
+    }
 }
 
 Settings oldStore() {
@@ -123,8 +174,9 @@ StorageForm at(const char* server, const char* bucket) {
 TEST(CheckStorageForm, EndpointBucketAndAddressBase) {
     constexpr char EndpointMessage[] =
         "Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to 65535.";
-    constexpr char BucketMessage[] =
-        "Bucket is wrong.\r\nPlease enter the name of the bucket, without spaces or slashes.";
+    constexpr char BucketMessage[] = "Bucket is wrong.\r\nPlease enter the name of the bucket: 3 to 63 "
+                                     "lower-case letters, digits, dots and "
+                                     "hyphens, starting and ending with a letter or a digit.";
     constexpr char BaseMessage[] = "Public URL base is wrong.\r\nPlease enter an address that starts with "
                                    "http:// or https://, or leave it empty.";
     const struct {
@@ -132,15 +184,15 @@ TEST(CheckStorageForm, EndpointBucketAndAddressBase) {
         StorageForm form;
         const char* message; // none when the values can be taken
     } cases[] = {
-        {"good", {"h:9000", "b", "", "", "", 4, true, false, false, "HTTPS://cdn.example.com"}, nullptr},
-        {"no endpoint", at("", "b"), EndpointMessage},
-        {"endpoint with a scheme", at("https://h", "b"), EndpointMessage},
-        {"port out of range", at("h:70000", "b"), EndpointMessage},
+        {"good", {"h:9000", "bkt", "", "", "", 4, true, false, false, "HTTPS://cdn.example.com"}, nullptr},
+        {"no endpoint", at("", "bkt"), EndpointMessage},
+        {"endpoint with a scheme", at("https://h", "bkt"), EndpointMessage},
+        {"port out of range", at("h:70000", "bkt"), EndpointMessage},
         {"no bucket", at("h", ""), BucketMessage},
         {"bucket with a slash", at("h", "b/c"), BucketMessage},
         {"bucket with a space", at("h", "b c"), BucketMessage},
         {"address base without a scheme",
-         {"h", "b", "", "", "", 2, false, false, true, "cdn.example.com"},
+         {"h", "bkt", "", "", "", 2, false, false, true, "cdn.example.com"},
          BaseMessage},
     };
     for (const auto& c : cases) {

@@ -69,25 +69,28 @@ TEST_F(StoreTest, UserIdIsStoredReversed) {
 struct NumberCase {
     const char* stored;
     int quality;
+    int size;
 };
 
 class StoredNumbers : public StoreTest, public testing::WithParamInterface<NumberCase> {};
 
-TEST_P(StoredNumbers, ReadAsLeadingDecimal) {
+// A stored maximum of -5 once showed "Size -5 x -3" and failed at Convert; 30000 let a tiny vector
+// picture take gigabytes. Values edited by hand come into the dialog's ranges.
+TEST_P(StoredNumbers, ReadAsLeadingDecimalWithinTheDialogsRanges) {
     user.writeValue(user.appFile(), "m_jpeg_quality", QString::fromUtf8(GetParam().stored));
     user.writeValue(user.appFile(), "m_max_image_size", QString::fromUtf8(GetParam().stored));
     auto store = makeStore();
     store.LoadSettings();
     EXPECT_EQ(settings.m_jpeg_quality, GetParam().quality);
-    const int expectedSize = QString::fromUtf8(GetParam().stored).isEmpty() ? 500 : GetParam().quality;
-    EXPECT_EQ(settings.m_max_image_size, expectedSize);
+    EXPECT_EQ(settings.m_max_image_size, GetParam().size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StoredNumbers,
-                         testing::Values(NumberCase{"5000", 5000}, NumberCase{"", 75},
-                                         NumberCase{"letters", 0}, NumberCase{"  42px", 42},
-                                         NumberCase{"-7", -7}, NumberCase{"+12", 12},
-                                         NumberCase{"99999999999", 2147483647}),
+                         testing::Values(NumberCase{"5000", 100, 2000}, NumberCase{"", 75, 500},
+                                         NumberCase{"letters", 0, 1}, NumberCase{"  42px", 42, 42},
+                                         NumberCase{"-5", 0, 1}, NumberCase{"+12", 12, 12},
+                                         NumberCase{"30000", 100, 2000},
+                                         NumberCase{"99999999999", 100, 2000}),
                          [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 TEST_F(StoreTest, EmptyValueCountsAsMissingAndTrailingNulIsCut) {
@@ -243,6 +246,34 @@ TEST(NewUserId, SixteenLowerCaseHexDigits) {
     const QString first = SettingsStore::NewUserId();
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{16}$").match(first).hasMatch()) << first.toStdString();
     EXPECT_NE(first, SettingsStore::NewUserId());
+}
+
+// A line break in the bucket once went on the wire as extra header lines. The value stays in the
+// record for the user to correct, and the load says which setting is wrong.
+TEST_F(StoreTest, ABadServerOrBucketIsReportedByName) {
+    const struct {
+        const char* name;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"m_bucket", "bkt\r\nX-Injected: yes",
+         "The bucket setting (m_bucket) is wrong.\r\nA bucket name has 3 to 63 lower-case letters, digits, "
+         "dots "
+         "and hyphens, and starts and ends with a letter or a digit."},
+        {"m_upload_server", "s3.example.com/evil",
+         "The upload server setting (m_upload_server) is wrong.\r\nIt must be a host name or address, "
+         "optionally "
+         "followed by :port with a port from 1 to 65535."},
+    };
+    for (const auto& c : cases) {
+        user.writeValue(user.appFile(), "m_bucket", "bkt");
+        user.writeValue(user.appFile(), "m_upload_server", "s3.example.com");
+        user.writeValue(user.appFile(), c.name, QString::fromUtf8(c.value));
+        auto store = makeStore();
+        const CError error = store.LoadSettings();
+        EXPECT_TRUE(error.IsError()) << c.name;
+        EXPECT_EQ(error.GetText(), QString::fromUtf8(c.message)) << c.name;
+    }
 }
 
 } // namespace

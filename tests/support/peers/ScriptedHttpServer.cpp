@@ -71,6 +71,20 @@ ScriptedReply ScriptedReply::Stall() {
     return reply;
 }
 
+ScriptedReply ScriptedReply::Trickle() {
+    ScriptedReply reply;
+    reply.action = Action::Trickle;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::AnswerEarly(int64_t afterBodyBytes, int status) {
+    ScriptedReply reply;
+    reply.action = Action::AnswerEarly;
+    reply.status = status;
+    reply.closeAfterBodyBytes = afterBodyBytes;
+    return reply;
+}
+
 QByteArray RecordedRequest::requestLine() const {
     return head.left(head.indexOf("\r\n"));
 }
@@ -141,6 +155,11 @@ std::vector<RecordedRequest> ScriptedHttpServer::requests() const {
     return m_requests;
 }
 
+bool ScriptedHttpServer::Pause(int milliseconds) {
+    pollfd stop{m_stop, POLLIN, 0};
+    return ::poll(&stop, 1, milliseconds) == 0;
+}
+
 bool ScriptedHttpServer::Await(int socket, short events) {
     std::array<pollfd, 2> fds{{{socket, events, 0}, {m_stop, POLLIN, 0}}};
     while (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -197,6 +216,23 @@ void ScriptedHttpServer::Handle(int connection, const ScriptedReply& reply) {
         ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         return;
     }
+    case ScriptedReply::Action::Trickle: {
+        Record(request);
+        // Every byte is progress to the client, so only a deadline ends this.
+        const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        for (qsizetype i = 0; Pause(100); i = (i + 1) % interim.size()) {
+            if (!SendAll(connection, interim.mid(i, 1)))
+                return;
+        }
+        return;
+    }
+    case ScriptedReply::Action::AnswerEarly:
+        ReadBody(connection, request, reply.closeAfterBodyBytes);
+        Record(request);
+        if (SendAll(connection, ResponseBytes(reply)))
+            ::shutdown(connection, SHUT_WR);
+        WaitForClose(connection);
+        return;
     case ScriptedReply::Action::Stall:
         ReadBody(connection, request, INT64_MAX);
         Record(request);

@@ -17,6 +17,8 @@ struct ScriptedReply {
         Respond,      // read the whole request, then answer and close
         CloseMidBody, // read part of the body, then reset the connection
         Stall,        // read the whole request, then say nothing until the client gives up
+        Trickle,      // read the head, then send "100 Continue" a byte at a time, one every 100 ms
+        AnswerEarly,  // read part of the body, then answer and close
     };
 
     Action action = Action::Respond;
@@ -28,6 +30,8 @@ struct ScriptedReply {
     static ScriptedReply Respond(int status, const QByteArray& body = {});
     static ScriptedReply CloseMidBody(int64_t afterBodyBytes);
     static ScriptedReply Stall();
+    static ScriptedReply Trickle();
+    static ScriptedReply AnswerEarly(int64_t afterBodyBytes, int status);
 };
 
 // One request as it arrived on the wire.
@@ -76,6 +80,8 @@ private:
     void WaitForClose(int connection);
     // Waits until the socket is ready for `events`; false when the server stops first.
     bool Await(int socket, short events);
+    // Waits for the time unless the server stops first; false when it does.
+    bool Pause(int milliseconds);
 
     std::vector<ScriptedReply> m_script;
     Options m_options;

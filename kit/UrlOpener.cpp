@@ -1,5 +1,7 @@
 #include "kit/UrlOpener.h"
 
+#include "base/WebAddress.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -18,8 +20,9 @@ UrlOpener& currentOpener() {
 } // namespace
 
 void openUrl(const QString& address) {
+    // Stored addresses come from a file anyone with the user's rights may edit: one rule for all.
     if (!address.isEmpty())
-        currentOpener()(address);
+        currentOpener()(NormalizeAddress(address));
 }
 
 UrlOpener setUrlOpener(UrlOpener opener) {

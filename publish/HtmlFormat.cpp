@@ -32,8 +32,9 @@ QString BuildHtmlFormat(const QString& imgTag) {
                   QStringLiteral("\r\n<!--EndFragment-->\r\n"
                                  "</body>\r\n"
                                  "</html>");
-    doc.replace(EndHtmlMark, tenDigits(doc.size()));
-    const qsizetype fragmentEnd = doc.indexOf(QStringLiteral("\r\n<!--EndFragment-->"));
-    doc.replace(EndFragmentMark, tenDigits(fragmentEnd));
+    // Only the header's placeholders: the same text inside the snippet is the snippet's own.
+    doc.replace(doc.indexOf(EndHtmlMark), EndHtmlMark.size(), tenDigits(doc.size()));
+    const qsizetype fragmentEnd = doc.lastIndexOf(QStringLiteral("\r\n<!--EndFragment-->"));
+    doc.replace(doc.indexOf(EndFragmentMark), EndFragmentMark.size(), tenDigits(fragmentEnd));
     return doc;
 }

@@ -2,6 +2,8 @@
 
 #include "base/BucketAddress.h"
 
+#include <QUrl>
+
 namespace {
 
 QString fileNameOf(const QString& path) {
@@ -21,8 +23,18 @@ QString baseOf(const PublicAddress& address) {
 
 } // namespace
 
+namespace {
+
+// As the path went on the wire: every byte but the unreserved characters and '/' percent-encoded,
+// so that '?' or '#' in a user id still names the stored object.
+QString encodedSegment(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("/")));
+}
+
+} // namespace
+
 QString PublicUrl(const PublicAddress& address, const QString& userId, const QString& path) {
-    return baseOf(address) + u'/' + userId + u'/' + fileNameOf(path);
+    return baseOf(address) + u'/' + encodedSegment(userId) + u'/' + encodedSegment(fileNameOf(path));
 }
 
 QString PublicUrl(const QString& bucket, const QString& server, const QString& userId, const QString& path) {

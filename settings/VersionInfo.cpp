@@ -12,14 +12,6 @@ double LeadingDecimal(const QString& text) {
     return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
 }
 
-QString NormalizeAddress(const QString& address) {
-    static const QRegularExpression webScheme(QStringLiteral("^https?://"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    if (webScheme.match(address).hasMatch())
-        return address;
-    return QStringLiteral("http://") + address;
-}
-
 namespace {
 
 void stripLeadingLineBreaks(QString& text) {
@@ -47,7 +39,9 @@ double ParseVersionInfo(const QString& text, Settings& settings) {
         qsizetype start = tag + tags[section].size();
         qsizetype end = rest.size();
         if (section != messageSection) {
-            end = rest.indexOf(u'\r', start);
+            // A file written with line feeds alone ends its lines there.
+            static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+            end = rest.indexOf(lineEnd, start);
             if (end < 0)
                 end = start = 0; // no line end: an empty value, and nothing consumed
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/WebAddress.h"
 #include "settings/Settings.h"
 
 #include <QString>
@@ -15,7 +16,3 @@ QString WrapText(const QString& text, int width);
 // The decimal number at the start of a text (white space, sign, digits, decimal point, exponent),
 // read the same in every locale; 0 when there is none.
 double LeadingDecimal(const QString& text);
-
-// An address from the file as it is opened: http and https addresses stay as they are, anything
-// else gets "http://" in front.
-QString NormalizeAddress(const QString& address);

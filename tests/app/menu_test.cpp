@@ -92,6 +92,11 @@ TEST_F(MenuTest, HelpAndWebsiteOpenTheAddressesOfTheLastVersionCheck) {
          "http://example.org/help",
          "https://example.org/",
          {"http://example.org/help", "https://example.org/"}},
+        // The store is a file: whatever it says, only a web address is opened.
+        {"edited by hand",
+         "file:///etc/passwd",
+         "javascript:alert(1)",
+         {"http://file:///etc/passwd", "http://javascript:alert(1)"}},
     };
     for (const Case& c : cases) {
         if (!c.help.isEmpty())

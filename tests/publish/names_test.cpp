@@ -20,12 +20,17 @@ TEST(PublicUrl, BucketAsHostThenUserThenTheFileNameAlone) {
          "http://glintpost-test.s3.localhost:4569/u/a.jpg"},
         {"bare file name", "b", "s", "u", "a.png", "http://b.s/u/a.png"},
         // Only '/' separates folders: the name is everything after the last one.
-        {"backslash is part of the name", "b", "s", "u", "/c/x\\a.png", "http://b.s/u/x\\a.png"},
+        {"backslash is part of the name", "b", "s", "u", "/c/x\\a.png", "http://b.s/u/x%5Ca.png"},
         {"folder path", "b", "s", "u", "/c/", "http://b.s/u/"},
         {"empty user", "b", "s", "", "/c/a.png", "http://b.s//a.png"},
-        // Texts pass through printf as arguments: a percent sign or a non-ASCII letter stays as it is.
+        // The path as it went on the wire: a '?' or '#' in the user id once made an address that did
+        // not point at the stored object.
         {"percent and non-ASCII", "b", "s", "u%d", QString::fromUtf8("/c/\xc3\xa4%s.png"),
-         QString::fromUtf8("http://b.s/u%d/\xc3\xa4%s.png")},
+         "http://b.s/u%25d/%C3%A4%25s.png"},
+        {"query and fragment characters", "b", "s", "a?b#c", "/c/x.png", "http://b.s/a%3Fb%23c/x.png"},
+        {"markup in the user id", "b", "s", "\"><img src=x onerror=alert(1)>", "/c/x.png",
+         "http://b.s/%22%3E%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E/x.png"},
+        {"a slash keeps its folder", "b", "s", "team/alice", "/c/x.png", "http://b.s/team/alice/x.png"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PublicUrl(c.bucket, c.server, c.userId, c.path), c.url) << c.name;

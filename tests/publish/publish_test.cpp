@@ -29,6 +29,9 @@ TEST(ImgTag, TheAddressCannotLeaveItsAttribute) {
         {"ampersand of a query", "https://cdn.example/i?a=1&b=2/x.png",
          "https://cdn.example/i?a=1&amp;b=2/x.png"},
         {"apostrophe stays", "http://b.s/o'neil/x.png", "http://b.s/o'neil/x.png"},
+        // The HTML Format header's placeholders, inside the address, belong to the address.
+        {"header placeholders", "http://b.s/_End_HTML__End_Frag_/x.png",
+         "http://b.s/_End_HTML__End_Frag_/x.png"},
     };
     for (const auto& c : cases) {
         const QString tag = BuildImgTag(QString::fromUtf8(c.url), 3, 4);

@@ -37,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                   1.3, "http://example.org", "http://dl.example.org/x", "http://example.org/help",
                   "New:\r\n\r\n- faster"},
         ParseCase{"line_feeds_only",
-                  "[CurrentVersion]1.5\n[HomepageURL]a\n[DownloadURL]b\n[HelpURL]c\n[Message]hi\n", 0,
-                  "http://", "http://", "http://", "hi"},
+                  "[CurrentVersion]1.5\n[HomepageURL]a\n[DownloadURL]b\n[HelpURL]c\n[Message]hi\n", 1.5,
+                  "http://a", "http://b", "http://c", "hi"},
         ParseCase{"help_missing", "[CurrentVersion]2\r\n[HomepageURL]h\r\n[DownloadURL]d\r\n[Message]m", 2,
                   "http://h", "http://d", "old-help", "old-message"},
         ParseCase{

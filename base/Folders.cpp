@@ -4,12 +4,14 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 bool makeFolder(const QString& path) {
-    return mkdir(QFile::encodeName(path).constData(), 0777) == 0;
+    return mkdir(QFile::encodeName(path).constData(), S_IRWXU) == 0;
 }
 
 // The path without its last component: the last character goes first, so that a path ending in a
@@ -59,4 +61,42 @@ CError CreateFolder(const QString& path) {
         error.AddText(QStringLiteral("Create folder error."));
     }
     return error;
+}
+
+CError CheckPrivateFolder(const QString& path, bool ownFolder) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if ((ownFolder ? lstat(name.constData(), &status) : stat(name.constData(), &status)) != 0)
+        return systemError(errno);
+    CError error;
+    if (!S_ISDIR(status.st_mode)) {
+        error.SetError();
+        error.AddFormat("%s is not a folder.", path);
+        return error;
+    }
+    if (status.st_uid != geteuid()) {
+        error.SetError();
+        error.AddFormat("The folder %s belongs to another user, who could read or replace the files in it.",
+                        path);
+        return error;
+    }
+    if (ownFolder && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && chmod(name.constData(), S_IRWXU) != 0)
+        return systemError(errno);
+    return error;
+}
+
+CError CreatePrivateFile(const QString& path, QFile& file) {
+    const int descriptor = open(QFile::encodeName(path).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor < 0)
+        return systemError(errno);
+    file.setFileName(path);
+    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        CError error;
+        error.SetError();
+        error.AddSystemText(file.errorString());
+        return error;
+    }
+    return {};
 }

@@ -70,8 +70,7 @@ CError CSettingsDlg::ApplyDialogValues() {
     CError error;
     Settings next = *m_settings;
     next.m_convert_folder = DefaultConvertFolder();
-    if (!QFileInfo::exists(next.m_convert_folder))
-        error = ::CreateFolder(next.m_convert_folder);
+    error = PrepareConvertFolder(next.m_convert_folder);
     if (error.IsError())
         return error;
 

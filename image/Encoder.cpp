@@ -1,5 +1,7 @@
 #include "image/Encoder.h"
 
+#include "base/Folders.h"
+
 #include <QFile>
 #include <QImageWriter>
 
@@ -33,12 +35,11 @@ CError FindInstalledEncoder(const QString& mime, QByteArray& format) {
 CError WriteImageFile(const QImage& image, const QString& path, const QByteArray& format,
                       std::uint32_t quality) {
     CError result;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        result.SetError();
-        result.AddSystemText(file.errorString());
+    QFile file;
+    // A picture is the user's until it is published, and a link planted at its name is refused.
+    result = CreatePrivateFile(path, file);
+    if (result.IsError())
         return result;
-    }
     QImageWriter writer(&file, format);
     if (format != "png")
         writer.setQuality(static_cast<int>(quality));
@@ -47,7 +48,7 @@ CError WriteImageFile(const QImage& image, const QString& path, const QByteArray
         result.AddSystemText(writer.error() == QImageWriter::DeviceError ? file.errorString()
                                                                          : writer.errorString());
         file.close();
-        file.remove();
+        QFile::remove(path);
     }
     return result;
 }

@@ -1,12 +1,16 @@
 #include "settings/Download.h"
 
 #include "base/AppStrings.h"
+#include "base/Folders.h"
 
 #include <QFile>
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -76,11 +80,17 @@ CError DownloadFile(const QString& address, const QString& path, const DownloadL
         return connectionFailure(text, "Open url error.");
     }
 
+    // The old file goes first, and the new one is made afresh: a link planted at the name is removed,
+    // never written through.
     CError error;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QFile file;
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
         error.SetError();
-        error.AddSystemText(file.errorString());
+        error.AddSystemError(0);
+    } else {
+        error = CreatePrivateFile(path, file);
+    }
+    if (error.IsError()) {
         error.AddText(QStringLiteral("Create file error."));
         return error;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "base/Version.h"
 
 #include <QString>
@@ -52,5 +53,10 @@ inline constexpr int MaxJpegQuality = 100;
 
 // The address of the version-information file, fixed at build time; empty skips the check.
 QString DefaultVersionUrl();
-// The temporary-files folder followed by the application name and a separator.
+// The user's own cache folder for converted pictures: "$XDG_CACHE_HOME/Glintpost/convert/".
 QString DefaultConvertFolder();
+
+// Makes the convert folder ready for the user's files: creates it when missing, and refuses one
+// that is not the user's own. A refused folder is replaced by the default one, and the error says
+// so; the error of a folder that could not be made ready at all leaves the folder as it was.
+CError PrepareConvertFolder(QString& folder);

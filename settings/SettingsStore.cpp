@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
@@ -38,10 +39,42 @@ QString DefaultVersionUrl() {
 }
 
 QString DefaultConvertFolder() {
+    // Per user: a shared temporary folder let another user plant links or read the pictures.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/' + AppName +
+           QStringLiteral("/convert/");
+}
+
+namespace {
+
+// The folder that once was every user's default, and that stores from then may still name.
+QString SharedTemporaryFolder() {
     QString temp = QDir::tempPath();
     if (!temp.endsWith(u'/'))
         temp += u'/';
-    return FormatText("%s%s/", temp, AppName);
+    return temp + AppName + u'/';
+}
+
+} // namespace
+
+CError PrepareConvertFolder(QString& folder) {
+    if (folder.isEmpty())
+        return {};
+    const bool ownFolder = folder == DefaultConvertFolder() || folder == SharedTemporaryFolder();
+    if (!QFileInfo::exists(folder))
+        return CreateFolder(folder);
+    CError error = CheckPrivateFolder(folder, ownFolder);
+    if (!error.IsError() || folder == DefaultConvertFolder())
+        return error;
+    // Another user's folder is never used: pictures go to the user's own default instead.
+    const QString fallback = DefaultConvertFolder();
+    CError fallbackError = QFileInfo::exists(fallback) ? CError() : CreateFolder(fallback);
+    if (!fallbackError.IsError())
+        fallbackError = CheckPrivateFolder(fallback, true);
+    if (fallbackError.IsError())
+        return fallbackError;
+    error.AddFormat("The convert folder %s cannot be used; %s is used instead.", folder, fallback);
+    folder = fallback;
+    return error;
 }
 
 int LeadingNumber(const QString& text) {
@@ -116,9 +149,7 @@ CError SettingsStore::LoadSettings() {
 
     if (!readValue(RegistryRoot, "m_convert_folder", s.m_convert_folder, error))
         s.m_convert_folder = DefaultConvertFolder();
-    CError folderError;
-    if (!s.m_convert_folder.isEmpty() && !QFileInfo::exists(s.m_convert_folder))
-        folderError = CreateFolder(s.m_convert_folder);
+    CError folderError = PrepareConvertFolder(s.m_convert_folder);
 
     if (!readValue(RegistryRoot, "m_upload_server", s.m_upload_server, error))
         s.m_upload_server = QString::fromUtf8(defaults::UploadServer);

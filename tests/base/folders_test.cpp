@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +62,82 @@ TEST(CreateFolder, FailureUnderAnExistingParentGivesTheSystemText) {
     EXPECT_TRUE(error.IsError());
     EXPECT_FALSE(error.GetText().isEmpty());
     EXPECT_EQ(error.GetText(), reason) << error.GetText().toStdString();
+}
+
+mode_t PermissionsOf(const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
+
+// The convert folder was once shared by every user of the machine: another user could plant a link
+// that the program wrote through, and read every picture.
+TEST(CreatePrivateFile, NewFilesAreTheUsersOnlyAndNoLinkIsFollowed) {
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    const QString planted = dir.filePath("planted");
+    ASSERT_TRUE(QFile::link(victim, planted));
+    const struct {
+        const char* name;
+        QString path;
+        const char* error; // empty when the file is made
+    } cases[] = {
+        {"new file", dir.filePath("new.png"), ""},
+        {"existing file", victim, "File exists"},
+        {"planted link", planted, "File exists"},
+        {"dangling link", dir.filePath("dangling"), "File exists"},
+    };
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
+    for (const auto& c : cases) {
+        QFile file;
+        const CError error = CreatePrivateFile(c.path, file);
+        EXPECT_EQ(error.GetText(), QString::fromUtf8(c.error)) << c.name;
+        if (!error.IsError()) {
+            EXPECT_EQ(file.write("x"), 1) << c.name;
+            file.close();
+            EXPECT_EQ(PermissionsOf(c.path), 0600u) << c.name;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere")));
+    QFile untouched(victim);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), "precious");
+}
+
+TEST(CheckPrivateFolder, TheUsersOwnFolderOnly) {
+    QTemporaryDir dir;
+    const QString made = dir.filePath("made");
+    ASSERT_FALSE(CreateFolder(made + "/inner").IsError());
+    EXPECT_EQ(PermissionsOf(made), 0700u);
+    EXPECT_EQ(PermissionsOf(made + "/inner"), 0700u);
+
+    const QString open = dir.filePath("open");
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 0777), 0);
+    EXPECT_FALSE(CheckPrivateFolder(open, false).IsError());
+    EXPECT_EQ(PermissionsOf(open), 0777u) << "a folder the user chose keeps its rights";
+    EXPECT_FALSE(CheckPrivateFolder(open, true).IsError());
+    EXPECT_EQ(PermissionsOf(open), 0700u) << "the program's own folder is closed to others";
+
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(open, link));
+    EXPECT_FALSE(CheckPrivateFolder(link, false).IsError());
+    EXPECT_EQ(CheckPrivateFolder(link, true).GetText(), link + " is not a folder.");
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root to make";
+    const QString foreign = dir.filePath("foreign");
+    ASSERT_TRUE(QDir().mkdir(foreign));
+    ASSERT_EQ(chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    for (const bool own : {false, true})
+        EXPECT_EQ(CheckPrivateFolder(foreign, own).GetText(),
+                  "The folder " + foreign +
+                      " belongs to another user, who could read or replace the files in it.");
 }
 
 } // namespace

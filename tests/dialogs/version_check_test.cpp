@@ -104,6 +104,31 @@ TEST_F(VersionCheck, NotFoundPageIsParsedLikeAnyFile) {
     EXPECT_TRUE(closer.seen().isEmpty());
 }
 
+// Another user once could plant a link named version_info.txt in a shared convert folder, and the
+// check wrote through it.
+TEST_F(VersionCheck, APlantedLinkIsReplacedNotWrittenThrough) {
+    ASSERT_TRUE(server.started());
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    const QString versionFile = folder.path() + "/version_info.txt";
+    ASSERT_TRUE(QFile::link(victim, versionFile));
+    ModalCloser closer;
+    EXPECT_FALSE(checkFile("[CurrentVersion]1.0\r\n").IsError());
+
+    QFile untouched(victim);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), "precious");
+    const QFileInfo written(versionFile);
+    EXPECT_FALSE(written.isSymLink());
+    EXPECT_EQ(written.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
 // Whether a message matches the expected text, in which "#" stands for a number that varies from run
 // to run (the transport's account of how long it waited).
 bool matchesMessage(const QString& message, const QString& expected) {

@@ -2,6 +2,7 @@
 #include "settings/SettingsStore.h"
 
 #include "tests/support/RecordingPresenter.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempUserStore.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <functional>
 
@@ -35,9 +38,16 @@ protected:
 };
 
 TEST_F(StoreTest, FirstRunTakesDefaultsAndSaveCreatesBothKeys) {
+    QTemporaryDir cache;
+    testing_support::ScopedEnvironment environment;
+    environment.set("XDG_CACHE_HOME", cache.path());
     auto store = makeStore();
     EXPECT_FALSE(store.LoadSettings().IsError());
-    EXPECT_EQ(settings.m_convert_folder, QDir::tempPath() + "/Glintpost/");
+    // The user's own cache, made for the user alone.
+    EXPECT_EQ(settings.m_convert_folder, cache.path() + "/Glintpost/convert/");
+    EXPECT_EQ(QFileInfo(settings.m_convert_folder).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     EXPECT_EQ(settings.m_upload_server, "s3.amazonaws.com");
     EXPECT_EQ(settings.m_bucket.size(), 3);
     EXPECT_EQ(settings.m_jpeg_quality, 75);
@@ -274,6 +284,31 @@ TEST_F(StoreTest, ABadServerOrBucketIsReportedByName) {
         EXPECT_TRUE(error.IsError()) << c.name;
         EXPECT_EQ(error.GetText(), QString::fromUtf8(c.message)) << c.name;
     }
+}
+
+// The default folder was once /tmp/Glintpost/ for every user, and stores from then still name it.
+// If another user made it first, it is never used.
+TEST_F(StoreTest, AnotherUsersConvertFolderIsReplacedByTheUsersOwn) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root to make";
+    QTemporaryDir temp;
+    QTemporaryDir cache;
+    testing_support::ScopedEnvironment environment;
+    environment.set("TMPDIR", temp.path());
+    environment.set("XDG_CACHE_HOME", cache.path());
+    const QString shared = temp.path() + "/Glintpost/";
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+    user.writeValue(user.appFile(), "m_convert_folder", shared);
+
+    auto store = makeStore();
+    const CError error = store.LoadSettings();
+    const QString own = cache.path() + "/Glintpost/convert/";
+    EXPECT_EQ(error.GetText(), "The convert folder " + shared + " cannot be used; " + own +
+                                   " is used instead.\r\n\tThe folder " + shared +
+                                   " belongs to another user, who could read or replace the files in it.");
+    EXPECT_EQ(settings.m_convert_folder, own);
+    EXPECT_TRUE(QFileInfo(own).isDir());
 }
 
 } // namespace

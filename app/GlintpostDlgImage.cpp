@@ -93,9 +93,10 @@ CError CGlintpostDlg::TakeClipboardVector(const QMimeData& data) {
     const QByteArray svg = data.data(QLatin1String(VectorPictureMime));
     if (svg.isEmpty())
         return result;
-    // A document without a readable size has no picture in it.
-    if (VectorPictureSize(svg).isEmpty()) {
-        result.SetError();
+    // Checked before the buffer changes, so that a document without a picture, or one whose rendering
+    // would exceed the allocation limit, leaves the picture there was.
+    result = CheckVectorPicture(svg, MaxImageSize());
+    if (result.IsError()) {
         result.AddText(GetFileBitsError);
         return result;
     }

@@ -1,5 +1,6 @@
 #include "image/Conversion.h"
 
+#include "image/Decoder.h"
 #include "image/Encoder.h"
 #include "image/PixelFormat.h"
 #include "image/VectorPicture.h"
@@ -40,7 +41,7 @@ QImage ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize 
 }
 
 QImage VectorConversionPicture(const QByteArray& svg, QSize target, const QString& mime) {
-    if (target.isEmpty())
+    if (target.isEmpty() || !WithinAllocationLimit(target, 32))
         return {};
     QImage picture(target, QImage::Format_ARGB32_Premultiplied);
     picture.fill(isPng(mime) ? Qt::transparent : Qt::white);

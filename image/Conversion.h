@@ -18,7 +18,8 @@
 QImage ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize target, const QString& mime,
                          bool smooth);
 
-// The same for a vector picture: the document drawn as vectors at the target size.
+// The same for a vector picture: the document drawn as vectors at the target size. A target beyond the
+// decoder's allocation limit gives a null picture, as an empty one does.
 QImage VectorConversionPicture(const QByteArray& svg, QSize target, const QString& mime);
 
 // Finds the encoder for the MIME type and writes the picture to path. Fails with "Codecs format error."

@@ -1,36 +1,146 @@
 #include "image/Decoder.h"
 
+#include "base/Error.h"
+#include "image/VectorPicture.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace {
 
-DecodedImage decode(QImageReader& reader) {
+void applyAllocationLimit() {
     static std::once_flag limitSet;
     std::call_once(limitSet, [] { QImageReader::setAllocationLimit(DecoderAllocationLimitMb); });
-    reader.setAutoTransform(false);
+}
+
+// Qt's own words for data it cannot read.
+const QString UnreadableText = QStringLiteral("Unable to read image data");
+
+DecodedImage failed(const QString& reason) {
+    return {QImage(), reason};
+}
+
+// A reader, with the device it reads when it does not own one.
+struct Reading {
+    std::unique_ptr<QIODevice> device;
+    std::unique_ptr<QImageReader> reader;
+};
+using OpenReading = std::function<Reading()>;
+
+DecodedImage readAsItComes(QImageReader& reader) {
     DecodedImage result;
-    if (!reader.read(&result.image) || result.image.isNull()) {
-        result.image = QImage();
-        result.errorText = reader.errorString();
-    }
+    if (!reader.read(&result.image) || result.image.isNull())
+        return failed(reader.errorString());
     return result;
+}
+
+// Qt's BMP reader leaves the pixels that a file does not hold as the allocator left them: rows of a short
+// file, and whatever RLE data skips with a jump, an early end of line or an early end. It fills a picture
+// it is handed when that picture already has the size and format it would make, so it is handed one
+// filled with 0. Should it make a picture of its own after all, that one is thrown away and the file read
+// again into a blank picture of that size and format.
+DecodedImage readIntoBlank(QImageReader& first, const OpenReading& open) {
+    QSize size = first.size();
+    size.setHeight(std::abs(size.height())); // top-down bitmaps report a negative height
+    QImage::Format format = first.imageFormat();
+    QImageReader* reader = &first;
+    Reading again;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QImage blank;
+        if (!size.isEmpty() && format != QImage::Format_Invalid) {
+            // The reader checks the limit only when it allocates itself.
+            if (!WithinAllocationLimit(size, QImage::toPixelFormat(format).bitsPerPixel()))
+                return failed(TooLargeText(size));
+            blank = QImage(size, format);
+            if (blank.isNull())
+                return failed(TooLargeText(size));
+            blank.fill(0);
+        }
+        const uchar* prepared = blank.constBits();
+        if (!reader->read(&blank) || blank.isNull())
+            return failed(reader->errorString());
+        if (prepared && blank.constBits() == prepared)
+            return {blank, {}};
+        size = blank.size();
+        format = blank.format();
+        again = open();
+        again.reader->setAutoTransform(false);
+        reader = again.reader.get();
+    }
+    return failed(UnreadableText);
+}
+
+// SVG content reaches the decoder as a dropped file, or on the clipboard under a raster type. It is drawn
+// like a vector picture: without the resources it names, and only within the allocation limit.
+DecodedImage drawDocument(QIODevice& device) {
+    device.seek(0);
+    const QByteArray svg = device.readAll();
+    const QSize size = VectorPictureSize(svg);
+    if (size.isEmpty())
+        return failed(UnreadableText);
+    if (!WithinAllocationLimit(size, 32))
+        return failed(TooLargeText(size));
+    DecodedImage result;
+    result.image = RenderVectorPicture(svg, size);
+    if (result.image.isNull())
+        return failed(TooLargeText(size));
+    return result;
+}
+
+DecodedImage decode(const OpenReading& open) {
+    applyAllocationLimit();
+    Reading first = open();
+    QImageReader& reader = *first.reader;
+    reader.setAutoTransform(false);
+    const QByteArray format = reader.format();
+    if (format == "svg" || format == "svgz")
+        return drawDocument(*reader.device());
+    if (format == "bmp" || format == "dib")
+        return readIntoBlank(reader, open);
+    return readAsItComes(reader);
 }
 
 } // namespace
 
+bool WithinAllocationLimit(QSize size, int bitsPerPixel) {
+    applyAllocationLimit();
+    const qint64 limitMb = QImageReader::allocationLimit();
+    if (limitMb <= 0)
+        return true; // no limit
+    if (size.width() <= 0 || size.height() <= 0)
+        return true; // nothing to allocate
+    const qint64 bytesPerLine = (qint64(size.width()) * bitsPerPixel + 31) / 32 * 4;
+    return bytesPerLine * size.height() <= limitMb * 1024 * 1024;
+}
+
+QString TooLargeText(QSize size) {
+    applyAllocationLimit();
+    return FormatText("The picture is too large: %d x %d pixels need more than %d MB.", size.width(),
+                      size.height(), QImageReader::allocationLimit());
+}
+
 DecodedImage DecodeImageFile(const QString& path) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return decode(reader);
+    return decode([&path] {
+        Reading reading;
+        reading.reader = std::make_unique<QImageReader>(path);
+        reading.reader->setDecideFormatFromContent(true);
+        return reading;
+    });
 }
 
 DecodedImage DecodeImageBytes(const QByteArray& bytes) {
-    QByteArray data = bytes; // shares, no copy
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return decode(reader);
+    return decode([&bytes] {
+        Reading reading;
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(bytes); // shares, no copy
+        buffer->open(QIODevice::ReadOnly);
+        reading.reader = std::make_unique<QImageReader>(buffer.get());
+        reading.device = std::move(buffer);
+        return reading;
+    });
 }

@@ -2,11 +2,19 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // Qt's default allocation limit (128 MB) refuses an 8K screenshot; this one admits multi-monitor
 // screenshots and still refuses pictures that only declare an enormous size.
 inline constexpr int DecoderAllocationLimitMb = 512;
+
+// Whether a picture of this size, at this many bits per pixel, is within the decoder's allocation limit
+// (QImageReader::allocationLimit(), which every decoding sets to DecoderAllocationLimitMb first). Pictures
+// the program makes itself from a document are held to the same limit as decoded ones.
+bool WithinAllocationLimit(QSize size, int bitsPerPixel);
+// The reason given for a picture of this size that the limit refuses.
+QString TooLargeText(QSize size);
 
 struct DecodedImage {
     QImage image;      // null when the data could not be decoded
@@ -14,6 +22,8 @@ struct DecodedImage {
 };
 
 // Decodes a picture file or picture bytes as they are stored: no colour management, no rotation by
-// embedded orientation.
+// embedded orientation. Pixels that a bitmap file does not hold (short files, RLE data that stops or
+// jumps) are 0: the first palette colour, or black. SVG documents are drawn at their intrinsic size
+// without the resources they name, like vector pictures from the clipboard.
 DecodedImage DecodeImageFile(const QString& path);
 DecodedImage DecodeImageBytes(const QByteArray& bytes);

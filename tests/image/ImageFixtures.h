@@ -57,6 +57,40 @@ inline QByteArray bmp32(int width, int height, quint32 compression, std::uint8_t
     return file;
 }
 
+// The two colours of indexedBmp's palette.
+inline constexpr QRgb FirstPaletteColour = qRgb(0x10, 0x20, 0x30);
+inline constexpr QRgb SecondPaletteColour = qRgb(0xF0, 0xE0, 0xD0);
+
+// A bottom-up bitmap file of 4 or 8 bits per pixel with a palette of two colours and the pixel data as
+// given, which may say less than the header claims: BI_RGB (0), BI_RLE8 (1) or BI_RLE4 (2).
+inline QByteArray indexedBmp(int width, int height, quint16 bitCount, quint32 compression,
+                             const QByteArray& pixels) {
+    constexpr quint32 paletteSize = 2 * 4;
+    constexpr quint32 offset = 14 + 40 + paletteSize;
+    QByteArray file(qsizetype(offset), '\0');
+    auto* b = reinterpret_cast<uchar*>(file.data());
+    b[0] = 'B';
+    b[1] = 'M';
+    qToLittleEndian<quint32>(offset + quint32(pixels.size()), b + 2);
+    qToLittleEndian<quint32>(offset, b + 10);
+    qToLittleEndian<quint32>(40, b + 14);
+    qToLittleEndian<qint32>(width, b + 18);
+    qToLittleEndian<qint32>(height, b + 22);
+    qToLittleEndian<quint16>(1, b + 26);
+    qToLittleEndian<quint16>(bitCount, b + 28);
+    qToLittleEndian<quint32>(compression, b + 30);
+    qToLittleEndian<quint32>(quint32(pixels.size()), b + 34);
+    qToLittleEndian<quint32>(2, b + 46); // colours used
+    int at = 54;
+    for (const QRgb colour : {FirstPaletteColour, SecondPaletteColour}) {
+        b[at++] = uchar(qBlue(colour));
+        b[at++] = uchar(qGreen(colour));
+        b[at++] = uchar(qRed(colour));
+        b[at++] = 0;
+    }
+    return file + pixels;
+}
+
 inline quint32 crc32Of(const QByteArray& bytes) {
     quint32 crc = 0xFFFFFFFF;
     for (const char byte : bytes) {

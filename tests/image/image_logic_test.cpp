@@ -12,12 +12,17 @@
 #include "tests/image/ImageFixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -31,6 +36,11 @@ struct FitCase {
     int fittedWidth, fittedHeight;
     bool scaled;
 };
+
+// Printed by its fields: the bytes of the struct include padding that was never written.
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.width << " x " << c.height << " at " << c.maxSize;
+}
 
 class FitToMaxSizeTest : public testing::TestWithParam<FitCase> {};
 
@@ -213,6 +223,79 @@ TEST(Decoder, AdmitsAnEightKScreenshot) {
     const DecodedImage decoded = DecodeImageBytes(encode(screen, "png"));
     ASSERT_FALSE(decoded.image.isNull()) << decoded.errorText.toStdString();
     EXPECT_EQ(decoded.image.size(), QSize(7680, 4320));
+}
+
+// Leaves freed blocks of the sizes a 64 x 64 picture takes at 8 and 32 bits a pixel full of the pattern,
+// so that pixels a decoder does not write show it.
+void dirtyHeap(unsigned char pattern) {
+    static void* (*volatile const fill)(void*, int, std::size_t) = std::memset; // not optimised away
+    std::vector<void*> blocks;
+    for (const std::size_t size : {std::size_t(64 * 64), std::size_t(64 * 64 * 4)})
+        for (int i = 0; i < 32; ++i)
+            blocks.push_back(fill(std::malloc(size), pattern, size));
+    for (void* block : blocks)
+        std::free(block);
+}
+
+// Bitmaps that claim 64 x 64 pixels and hold fewer: RLE data that stops or jumps, rows cut short. What
+// they do not hold must come out the same every time, whatever the memory held before.
+TEST(Decoder, BitmapPixelsThatTheFileDoesNotHoldHaveOneColour) {
+    struct Probe {
+        QPoint at;
+        QRgb colour;
+    };
+    struct Case {
+        const char* name;
+        QByteArray file;
+        std::vector<Probe> probes;
+    };
+    constexpr QRgb First = FirstPaletteColour | 0xFF000000;
+    constexpr QRgb Second = SecondPaletteColour | 0xFF000000;
+    const QByteArray topDown32 = bmp32(64, 64, 0, 255);
+    const Case cases[] = {
+        {"RLE8 that ends after one run",
+         indexedBmp(64, 64, 8, 1, QByteArray("\x04\x01\x00\x00", 4)),
+         {{{0, 63}, Second}, {{3, 63}, Second}, {{4, 63}, First}, {{0, 0}, First}, {{40, 30}, First}}},
+        {"RLE4 that ends after one run",
+         indexedBmp(64, 64, 4, 2, QByteArray("\x04\x11\x00\x00", 4)),
+         {{{3, 63}, Second}, {{4, 63}, First}, {{0, 0}, First}}},
+        {"RLE8 that jumps and ends early",
+         indexedBmp(64, 64, 8, 1, QByteArray("\x02\x01\x00\x02\x0A\x0A\x02\x01\x00\x01", 10)),
+         {{{1, 63}, Second}, {{2, 63}, First}, {{12, 53}, Second}, {{11, 53}, First}, {{0, 0}, First}}},
+        {"8-bit rows cut short",
+         indexedBmp(64, 64, 8, 0, QByteArray(64 * 3, '\x01')),
+         {{{0, 61}, Second}, {{63, 63}, Second}, {{0, 60}, First}, {{0, 0}, First}}},
+        {"32-bit rows cut short",
+         topDown32.left(14 + 40 + 64 * 4 * 3),
+         {{{0, 2}, qRgb(50, 100, 200)}, {{0, 3}, qRgb(0, 0, 0)}, {{63, 63}, qRgb(0, 0, 0)}}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("cut.bmp"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.file);
+        file.close();
+        for (const unsigned char pattern : {0xA5, 0x5A}) {
+            dirtyHeap(pattern);
+            const DecodedImage dropped = DecodeImageFile(path);
+            dirtyHeap(pattern);
+            QMimeData data;
+            data.setData(BmpMime, c.file);
+            ClipboardBitmap copied;
+            const CError error = ReadClipboardBitmap(data, BmpMime, copied);
+            ASSERT_FALSE(dropped.image.isNull()) << c.name << ": " << dropped.errorText.toStdString();
+            ASSERT_FALSE(error.IsError()) << c.name << ": " << error.GetText().toStdString();
+            const QImage droppedRows = ToBgraRows(dropped.image);
+            for (const Probe& probe : c.probes) {
+                const auto where = ::testing::Message() << c.name << " at " << probe.at.x() << ","
+                                                        << probe.at.y() << " after " << int(pattern);
+                EXPECT_EQ(droppedRows.pixel(probe.at), probe.colour) << "dropped file, " << where;
+                EXPECT_EQ(copied.rows.pixel(probe.at), probe.colour) << "clipboard, " << where;
+            }
+        }
+    }
 }
 
 // ---- Encoders ----

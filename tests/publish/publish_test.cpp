@@ -29,6 +29,8 @@ TEST(ImgTag, TheAddressCannotLeaveItsAttribute) {
         {"ampersand of a query", "https://cdn.example/i?a=1&b=2/x.png",
          "https://cdn.example/i?a=1&amp;b=2/x.png"},
         {"apostrophe stays", "http://b.s/o'neil/x.png", "http://b.s/o'neil/x.png"},
+        {"the document's placeholders stay", "https://cdn.example/_End_HTML_/_End_Frag_.png",
+         "https://cdn.example/_End_HTML_/_End_Frag_.png"},
     };
     for (const auto& c : cases) {
         const QString tag = BuildImgTag(QString::fromUtf8(c.url), 3, 4);

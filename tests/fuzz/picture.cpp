@@ -1,16 +1,21 @@
 // A picture offered on the clipboard, taken the way the main window takes it: the form chosen from the
 // offered type, the bitmap decoded with the BMP header test and converted to 32-bit rows, its alpha
-// checked and the preview's picture made from it; or the vector form measured and rendered.
+// checked and the preview's picture made from it; or the vector form measured and rendered. Then the
+// same bytes as a file dropped on the preview, which decodes every type, SVG included, as a raster.
 #include "image/AlphaCheck.h"
 #include "image/ClipboardPicture.h"
+#include "image/Decoder.h"
 #include "image/Fitting.h"
 #include "image/PictureCache.h"
+#include "image/PixelFormat.h"
 #include "image/VectorPicture.h"
 
 #include "tests/fuzz/FuzzCheck.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +65,20 @@ void takeVector(const QByteArray& svg) {
     (void)RenderVectorPicture(svg, QSize(fitted.width, fitted.height));
 }
 
+void takeDroppedFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+    file.close();
+    const DecodedImage decoded = DecodeImageFile(path);
+    if (decoded.image.isNull())
+        return; // refused like a damaged file
+    (void)PixelFormatOf(decoded.image.format());
+    const FittedSize fitted = FitToMaxSize(decoded.image.width(), decoded.image.height(), PreviewSide);
+    (void)PrepareForDrawing(decoded.image, QSize(fitted.width, fitted.height), fitted.scaled);
+}
+
+QTemporaryDir* dropFolder = nullptr;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -72,10 +91,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static int qtArgc = 1;
     static char* qtArgv[] = {(*argv)[0], nullptr};
     static QGuiApplication* app = new QGuiApplication(qtArgc, qtArgv);
+    dropFolder = new QTemporaryDir;
+    FUZZ_CHECK(dropFolder->isValid());
     // Gone before the leak check at exit, which runs after this: fontconfig, loaded by the first text
     // drawn, holds part of its configuration where the check sees no pointer to it, and frees it only
     // when Qt lets go of it.
     std::atexit([] {
+        delete dropFolder;
         delete app;
         app = nullptr;
     });
@@ -97,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case ClipboardForm::None:
         break;
     }
+    takeDroppedFile(dropFolder->filePath(QStringLiteral("dropped")), bytes);
     return 0;
 }

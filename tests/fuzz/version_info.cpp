@@ -4,6 +4,7 @@
 
 #include "tests/fuzz/FuzzCheck.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -37,11 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 
     Settings settings;
-    settings.m_version = QStringLiteral("1.21");
-    const double announced = ParseVersionInfo(text, settings);
-    (void)(LeadingDecimal(settings.m_version) < announced);
+    (void)ParseVersionInfo(text, settings);
+    // The dialog opens these: whatever the file says, only as web addresses.
+    static const QRegularExpression web(QStringLiteral("^https?://"),
+                                        QRegularExpression::CaseInsensitiveOption);
     for (const QString* address : {&settings.m_home_url, &settings.m_download_url, &settings.m_help_url})
-        FUZZ_CHECK(address->isEmpty() || address->startsWith(QLatin1String("http"), Qt::CaseInsensitive));
+        FUZZ_CHECK(address->isEmpty() || web.match(*address).hasMatch());
 
     checkWrapped(WrapText(settings.m_message, 80), 80);
     checkWrapped(WrapText(text, width), width);

@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all bootstrap configure build build-asan run test bench format clean
+.PHONY: all bootstrap configure build build-asan build-fuzz run test fuzz bench format clean
 
 all: build
 
@@ -17,21 +17,37 @@ configure: bootstrap
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The upload worker and closing during an upload, again under AddressSanitizer.
-ASAN_TESTS ?= app_upload_tests app_upload_worker_tests
-ASAN_FILTER ?= UploadTest|UploadWorkerTest
+# The whole suite again under AddressSanitizer, leaks included, and UndefinedBehaviorSanitizer.
 build-asan: bootstrap
 	cmake -S . -B $(BUILD_DIR)-asan -DCMAKE_BUILD_TYPE=Debug -DGLINTPOST_ASAN=ON $(CMAKE_ARGS)
-	cmake --build $(BUILD_DIR)-asan -j $(JOBS) --target $(ASAN_TESTS)
+	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
+
+# Every finding fails; only leaks of other projects' libraries may be suppressed, in lsan.supp with the
+# reason. A failed allocation returns null as it does without the sanitizer: the program handles it.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:allocator_may_return_null=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# libFuzzer targets (tests/fuzz/README.md), in a clang build of their own.
+FUZZ_CXX ?= clang++-14
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+build-fuzz: bootstrap
+	CXX=$(FUZZ_CXX) cmake -S . -B $(BUILD_DIR)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINTPOST_FUZZ=ON
+	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target fuzz
+
+fuzz: build-fuzz
+	$(SANITIZER_ENV) scripts/run-fuzz $(BUILD_DIR)-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 run: build
 	scripts/run-demo $(BUILD_DIR)
 
 # In random order and two at a time: no test may rely on another having run before it, or not beside it.
 CTEST_ARGS ?= --schedule-random -j2 --output-on-failure --timeout 600
-test: build build-asan
+test: build build-asan build-fuzz
 	scripts/test-session ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS)
-	ASAN_OPTIONS=detect_leaks=0 scripts/test-session ctest --test-dir $(BUILD_DIR)-asan -R '$(ASAN_FILTER)' $(CTEST_ARGS)
+	$(SANITIZER_ENV) scripts/test-session ctest --test-dir $(BUILD_DIR)-asan $(CTEST_ARGS)
+	$(SANITIZER_ENV) scripts/run-fuzz $(BUILD_DIR)-fuzz 10
 
 bench: bootstrap
 	cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DGLINTPOST_BENCH=ON
@@ -42,4 +58,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz

@@ -9,6 +9,11 @@ QString tenDigits(qsizetype value) {
 const QString EndHtmlMark = QStringLiteral("_End_HTML_");
 const QString EndFragmentMark = QStringLiteral("_End_Frag_");
 
+// The header comes first, so its placeholder is the first one; the snippet may hold the same text.
+void fillPlaceholder(QString& doc, const QString& mark, qsizetype value) {
+    doc.replace(doc.indexOf(mark), mark.size(), tenDigits(value));
+}
+
 } // namespace
 
 QString BuildImgTag(const QString& url, int width, int height) {
@@ -32,9 +37,7 @@ QString BuildHtmlFormat(const QString& imgTag) {
                   QStringLiteral("\r\n<!--EndFragment-->\r\n"
                                  "</body>\r\n"
                                  "</html>");
-    // Only the header's placeholders: the same text inside the snippet is the snippet's own.
-    doc.replace(doc.indexOf(EndHtmlMark), EndHtmlMark.size(), tenDigits(doc.size()));
-    const qsizetype fragmentEnd = doc.lastIndexOf(QStringLiteral("\r\n<!--EndFragment-->"));
-    doc.replace(doc.indexOf(EndFragmentMark), EndFragmentMark.size(), tenDigits(fragmentEnd));
+    fillPlaceholder(doc, EndHtmlMark, doc.size());
+    fillPlaceholder(doc, EndFragmentMark, doc.lastIndexOf(QStringLiteral("\r\n<!--EndFragment-->")));
     return doc;
 }

@@ -186,6 +186,9 @@ TEST_F(DragOut, BadgeHandsTheSnippetDocumentAndUrlToAnotherProgram) {
     }
     xdotool({"mouseup", "1"});
     ASSERT_TRUE(receiver.waitForFinished(15000)) << "nothing was dropped";
+    // In the sanitizer build a report about the receiver, a leak at its exit included, ends it with
+    // another code.
+    EXPECT_EQ(receiver.exitCode(), 0);
 
     QFile list(received.path() + "/formats.txt");
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));

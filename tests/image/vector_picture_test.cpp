@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -232,6 +233,12 @@ TEST_F(ExternalResourceTest, NoFileIsNamedToTheSystemWhileDrawing) {
     }
     QProcess probe;
     probe.setWorkingDirectory(files.path()); // where relative names lead
+    // LeakSanitizer refuses to run under a tracer and ends the probe with a failure; the probe's
+    // leaks are not what this test looks at.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
+    probe.setProcessEnvironment(environment);
     probe.start(strace, arguments);
     ASSERT_TRUE(probe.waitForStarted());
     bool fifoOpened = false;

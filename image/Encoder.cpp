@@ -1,9 +1,12 @@
 #include "image/Encoder.h"
 
 #include "base/Folders.h"
+#include "image/PngWriter.h"
 
 #include <QFile>
 #include <QImageWriter>
+
+#include <cerrno>
 
 CError FindEncoder(const QList<QByteArray>& installedMimeTypes, const QString& mime, QByteArray& format) {
     CError result;
@@ -40,15 +43,30 @@ CError WriteImageFile(const QImage& image, const QString& path, const QByteArray
     result = CreatePrivateFile(path, file);
     if (result.IsError())
         return result;
+    const auto fail = [&](const auto& addReason) {
+        result.SetError();
+        addReason();
+        file.close();
+        QFile::remove(path);
+    };
+    // Our own PNG encoder for the pictures it writes exactly as QImageWriter would, in a fraction of its
+    // time.
+    if (format == "png" && PngEncodes(image)) {
+        const QByteArray png = EncodePng(image);
+        if (png.isEmpty())
+            fail([&] { result.AddSystemError(ENOMEM); });
+        else if (file.write(png) != png.size() || !file.flush())
+            fail([&] { result.AddSystemText(file.errorString()); });
+        return result;
+    }
     QImageWriter writer(&file, format);
     if (format != "png")
         writer.setQuality(static_cast<int>(quality));
     if (!writer.write(image) || !file.flush()) {
-        result.SetError();
-        result.AddSystemText(writer.error() == QImageWriter::DeviceError ? file.errorString()
-                                                                         : writer.errorString());
-        file.close();
-        QFile::remove(path);
+        fail([&] {
+            result.AddSystemText(writer.error() == QImageWriter::DeviceError ? file.errorString()
+                                                                             : writer.errorString());
+        });
     }
     return result;
 }

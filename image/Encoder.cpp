@@ -8,6 +8,21 @@
 
 #include <cerrno>
 
+namespace {
+
+// A short write carries no reason; the next attempt fails with it (a full disk, a size limit).
+bool writeAll(QFile& file, const QByteArray& bytes) {
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            return false;
+        written += qsizetype(step);
+    }
+    return true;
+}
+
+} // namespace
+
 CError FindEncoder(const QList<QByteArray>& installedMimeTypes, const QString& mime, QByteArray& format) {
     CError result;
     if (installedMimeTypes.isEmpty()) {
@@ -55,7 +70,7 @@ CError WriteImageFile(const QImage& image, const QString& path, const QByteArray
         const QByteArray png = EncodePng(image);
         if (png.isEmpty())
             fail([&] { result.AddSystemError(ENOMEM); });
-        else if (file.write(png) != png.size() || !file.flush())
+        else if (!writeAll(file, png) || !file.flush())
             fail([&] { result.AddSystemText(file.errorString()); });
         return result;
     }

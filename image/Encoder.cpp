@@ -1,9 +1,27 @@
 #include "image/Encoder.h"
 
 #include "base/Folders.h"
+#include "image/PngWriter.h"
 
 #include <QFile>
 #include <QImageWriter>
+
+#include <cerrno>
+
+namespace {
+
+// A short write carries no reason; the next attempt fails with it (a full disk, a size limit).
+bool writeAll(QFile& file, const QByteArray& bytes) {
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            return false;
+        written += qsizetype(step);
+    }
+    return true;
+}
+
+} // namespace
 
 CError FindEncoder(const QList<QByteArray>& installedMimeTypes, const QString& mime, QByteArray& format) {
     CError result;
@@ -40,15 +58,30 @@ CError WriteImageFile(const QImage& image, const QString& path, const QByteArray
     result = CreatePrivateFile(path, file);
     if (result.IsError())
         return result;
+    const auto fail = [&](const auto& addReason) {
+        result.SetError();
+        addReason();
+        file.close();
+        QFile::remove(path);
+    };
+    // Our own PNG encoder for the pictures it writes exactly as QImageWriter would, in a fraction of its
+    // time.
+    if (format == "png" && PngEncodes(image)) {
+        const QByteArray png = EncodePng(image);
+        if (png.isEmpty())
+            fail([&] { result.AddSystemError(ENOMEM); });
+        else if (!writeAll(file, png) || !file.flush())
+            fail([&] { result.AddSystemText(file.errorString()); });
+        return result;
+    }
     QImageWriter writer(&file, format);
     if (format != "png")
         writer.setQuality(static_cast<int>(quality));
     if (!writer.write(image) || !file.flush()) {
-        result.SetError();
-        result.AddSystemText(writer.error() == QImageWriter::DeviceError ? file.errorString()
-                                                                         : writer.errorString());
-        file.close();
-        QFile::remove(path);
+        fail([&] {
+            result.AddSystemText(writer.error() == QImageWriter::DeviceError ? file.errorString()
+                                                                             : writer.errorString());
+        });
     }
     return result;
 }

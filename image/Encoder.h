@@ -21,8 +21,9 @@ CError FindEncoder(const QList<QByteArray>& installedMimeTypes, const QString& m
 CError FindInstalledEncoder(const QString& mime, QByteArray& format);
 
 // Writes the picture with the encoder. The quality goes unchanged to every encoder but PNG's, which
-// would take it for a compression level (100 writes an uncompressed file); PNG keeps the library's
-// default compression. A failed write leaves no file behind; the result then carries the reason
-// (without a message of its own).
+// would take it for a compression level (100 writes an uncompressed file). PNG goes through EncodePng
+// (image/PngWriter.h) where that writes the picture as the library would, and through the library at
+// its default compression otherwise. A failed write leaves no file behind; the result then carries the
+// reason (without a message of its own).
 CError WriteImageFile(const QImage& image, const QString& path, const QByteArray& format,
                       std::uint32_t quality);

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
@@ -270,6 +271,10 @@ void BM_Encode(benchmark::State& state) {
     const QString path = input.dir.path() + (png ? "/out.png" : "/out.jpg");
     for (auto _ : state) {
         if (way == ThroughConvert) {
+            // Convert creates its file exclusively and refuses the one the last round left.
+            state.PauseTiming();
+            QFile::remove(path);
+            state.ResumeTiming();
             const CError error = preview.Convert(path, png ? "image/png" : "image/jpeg", png ? 100 : 75);
             if (error.IsError())
                 state.SkipWithError(error.GetText().toStdString().c_str());

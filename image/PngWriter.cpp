@@ -1,0 +1,391 @@
+#include "image/PngWriter.h"
+
+#include <QColorSpace>
+#include <QtEndian>
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Level 4 of either library: the first level whose files are no larger than zlib's level 6 with the
+// filters below, at a third of its time.
+// libdeflate's levels for one stream. Photographs: level 4 already beats zlib's level 6 by some
+// percent. Screens and drawings: level 6, whose lazy matching keeps their files below zlib's.
+constexpr int PhotographLevel = 4;
+constexpr int DrawingLevel = 6;
+// Smooth gradients (soft shadows, glows, fading alpha) filter to long runs of differences of one or two,
+// where libdeflate below its slow levels loses to zlib's level 6 with filtered-data matching. Those go to
+// zlib at those settings, in bands on all cores.
+constexpr int GradientZlibLevel = 6;
+// Eight bands keep two cores busy to the end even where one part of the picture (a photograph in a
+// page) costs far more than the rest; more bands only lose matches across their edges.
+constexpr int MaxBands = 8;
+// A band shorter than this compresses worse than it gains from running beside another one.
+constexpr std::size_t MinBandBytes = 64 * 1024;
+// How the kinds of picture show in their filtered bytes (measured on the benchmark corpus): photographs
+// leave few exact zeros (under 10 %, against 65 % and more elsewhere); gradients leave many differences of
+// one or two (15 to 26 % of the bytes, against under 5 % on screens).
+constexpr double PhotographZeros = 0.3;
+constexpr double GradientSmallSteps = 0.1;
+// IDAT chunks are cut at this length; one chunk would do, but readers that check a chunk's CRC
+// before using it then hold the whole stream twice.
+constexpr std::size_t IdatLength = 1 << 20;
+// deflate reuses the last 32 KiB of input as its window, so a band primed with that much of the band
+// before it loses almost nothing at its edge.
+constexpr std::size_t WindowBytes = 32 * 1024;
+
+struct Layout {
+    int width = 0;
+    int height = 0;
+    int channels = 0;          // 3 for RGB, 4 for RGBA
+    std::size_t rowBytes = 0;  // pixel bytes of one row, without the filter byte
+    std::size_t lineBytes = 0; // the filter byte and the pixel bytes
+};
+
+// The picture's rows as 32-bit pixels with straight alpha. Premultiplied rows are converted a few at a
+// time by QImage itself, because QImageWriter converts them that way and its rounding differs from
+// qUnpremultiply's: only the same conversion gives the same pixels.
+class StraightRows {
+public:
+    explicit StraightRows(const QImage& image) : m_image(image) {}
+
+    const QRgb* row(int y) {
+        if (m_image.format() != QImage::Format_ARGB32_Premultiplied)
+            return reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
+        if (y < m_first || y >= m_first + m_converted.height()) {
+            m_first = y;
+            const int rows = std::min(ChunkRows, m_image.height() - y);
+            const QImage chunk(m_image.constScanLine(y), m_image.width(), rows, m_image.bytesPerLine(),
+                               QImage::Format_ARGB32_Premultiplied);
+            m_converted = chunk.convertToFormat(QImage::Format_ARGB32);
+        }
+        return reinterpret_cast<const QRgb*>(m_converted.constScanLine(y - m_first));
+    }
+
+private:
+    static constexpr int ChunkRows = 16;
+    const QImage& m_image;
+    QImage m_converted;
+    int m_first = 0;
+};
+
+// One row as the file stores it: red, green, blue, and alpha for RGBA.
+void packRow(const QRgb* in, const Layout& layout, std::uint8_t* out) {
+    const int width = layout.width;
+    if (layout.channels == 3) {
+        for (int x = 0; x < width; ++x, out += 3) {
+            const QRgb p = in[x];
+            out[0] = std::uint8_t(p >> 16);
+            out[1] = std::uint8_t(p >> 8);
+            out[2] = std::uint8_t(p);
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x, out += 4) {
+        const QRgb p = in[x];
+        out[0] = std::uint8_t(p >> 16);
+        out[1] = std::uint8_t(p >> 8);
+        out[2] = std::uint8_t(p);
+        out[3] = std::uint8_t(p >> 24);
+    }
+}
+
+inline std::uint32_t magnitude(std::uint8_t filtered) {
+    // A filtered byte is a small signed difference: 255 is as cheap as 1.
+    const int v = std::int8_t(filtered);
+    return std::uint32_t(v < 0 ? -v : v);
+}
+
+inline std::uint8_t paeth(int a, int b, int c) {
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    const int ab = pa <= pb ? a : b;
+    const int abMin = pa <= pb ? pa : pb;
+    return std::uint8_t(abMin <= pc ? ab : c);
+}
+
+// Writes the filter type and the filtered row to out, choosing the filter whose output has the least
+// sum of magnitudes, the rule that gives the smallest files for the cost of one pass per filter.
+void filterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, int bpp,
+               std::uint8_t* scratch, std::uint8_t* out) {
+    std::uint8_t* candidates[5] = {const_cast<std::uint8_t*>(row), scratch, scratch + bytes,
+                                   scratch + 2 * bytes, scratch + 3 * bytes};
+    std::uint64_t costs[5] = {0, 0, 0, 0, 0};
+    std::uint8_t* sub = candidates[1];
+    std::uint8_t* up = candidates[2];
+    std::uint8_t* average = candidates[3];
+    std::uint8_t* paethRow = candidates[4];
+    const auto b = std::size_t(bpp);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const int x = row[i];
+        const int a = i >= b ? row[i - b] : 0;
+        const int u = above ? above[i] : 0;
+        const int c = above && i >= b ? above[i - b] : 0;
+        sub[i] = std::uint8_t(x - a);
+        up[i] = std::uint8_t(x - u);
+        average[i] = std::uint8_t(x - ((a + u) >> 1));
+        paethRow[i] = std::uint8_t(x - paeth(a, u, c));
+    }
+    for (int f = 0; f < 5; ++f) {
+        std::uint64_t sum = 0;
+        const std::uint8_t* candidate = candidates[f];
+        for (std::size_t i = 0; i < bytes; ++i)
+            sum += magnitude(candidate[i]);
+        costs[f] = sum;
+    }
+    const int best = int(std::min_element(costs, costs + 5) - costs);
+    out[0] = std::uint8_t(best);
+    std::memcpy(out + 1, candidates[best], bytes);
+}
+
+// Runs work(0) … work(count - 1) on the cores, the calling thread included; each takes the next
+// index that is free, so that a slow band does not hold the others up.
+template <typename Work> void runOnCores(int count, const Work& work) {
+    std::atomic<int> next{0};
+    const auto loop = [&] {
+        for (int i = next++; i < count; i = next++)
+            work(i);
+    };
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int helpers = std::min(count, cores) - 1;
+    std::vector<std::jthread> threads;
+    threads.reserve(std::size_t(std::max(helpers, 0)));
+    for (int t = 0; t < helpers; ++t)
+        threads.emplace_back(loop);
+    loop();
+}
+
+struct Band {
+    int firstRow = 0;
+    int rows = 0;
+    std::uint64_t zeros = 0;      // filtered bytes of 0
+    std::uint64_t smallSteps = 0; // filtered bytes of ±1 and ±2
+    std::vector<std::uint8_t> deflated;
+    std::uint32_t adler = 1;
+    bool ok = true;
+};
+
+std::vector<Band> planBands(const Layout& layout) {
+    const std::size_t total = layout.lineBytes * std::size_t(layout.height);
+    const int wanted = int(std::clamp<std::size_t>(total / MinBandBytes, 1, MaxBands));
+    const int count = std::min(wanted, layout.height);
+    std::vector<Band> bands(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        bands[std::size_t(i)].firstRow = int(std::int64_t(layout.height) * i / count);
+        const int end = int(std::int64_t(layout.height) * (i + 1) / count);
+        bands[std::size_t(i)].rows = end - bands[std::size_t(i)].firstRow;
+    }
+    return bands;
+}
+
+// Packs and filters the band's rows into their place in filtered.
+void filterBand(const QImage& image, const Layout& layout, Band& band, std::uint8_t* filtered) {
+    std::vector<std::uint8_t> rows(2 * layout.rowBytes);
+    std::vector<std::uint8_t> scratch(4 * layout.rowBytes);
+    std::uint8_t* above = nullptr;
+    std::uint8_t* current = rows.data();
+    StraightRows source(image);
+    if (band.firstRow > 0) {
+        above = rows.data() + layout.rowBytes;
+        packRow(source.row(band.firstRow - 1), layout, above);
+    }
+    for (int y = band.firstRow; y < band.firstRow + band.rows; ++y) {
+        packRow(source.row(y), layout, current);
+        std::uint8_t* line = filtered + std::size_t(y) * layout.lineBytes;
+        filterRow(current, above, layout.rowBytes, layout.channels, scratch.data(), line);
+        for (std::size_t i = 1; i < layout.lineBytes; ++i) {
+            band.zeros += line[i] == 0;
+            band.smallSteps += std::uint8_t(line[i] + 2) <= 4 && line[i] != 0;
+        }
+        std::swap(current, above);
+        if (!current)
+            current = rows.data() + layout.rowBytes;
+    }
+}
+
+// Raw deflate of one band, ending on a byte boundary with a non-final empty stored block (a full
+// flush) unless it is the last, so that the bands joined in order form one stream.
+void deflateBand(const std::uint8_t* filtered, const Layout& layout, Band& band, bool last) {
+    z_stream stream{};
+    if (deflateInit2(&stream, GradientZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK) {
+        band.ok = false;
+        return;
+    }
+    const std::uint8_t* begin = filtered + std::size_t(band.firstRow) * layout.lineBytes;
+    const std::size_t length = std::size_t(band.rows) * layout.lineBytes;
+    if (band.firstRow > 0) {
+        const std::size_t primed =
+            std::min<std::size_t>(WindowBytes, std::size_t(band.firstRow) * layout.lineBytes);
+        deflateSetDictionary(&stream, begin - primed, uInt(primed));
+    }
+    stream.next_in = const_cast<Bytef*>(begin);
+    stream.avail_in = uInt(length);
+    stream.next_out = band.deflated.data();
+    stream.avail_out = uInt(band.deflated.size());
+    const int status = deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
+    band.ok = last ? status == Z_STREAM_END : status == Z_OK && stream.avail_in == 0;
+    band.deflated.resize(band.deflated.size() - stream.avail_out);
+    band.adler = std::uint32_t(libdeflate_adler32(1, begin, length));
+    deflateEnd(&stream);
+}
+
+// The zlib stream of bands deflated on all cores: a header, the bands in order, and the checksum of
+// the whole, combined from the bands' own.
+QByteArray zlibFromBands(const std::uint8_t* filtered, const Layout& layout, std::vector<Band>& bands) {
+    z_stream sizing{};
+    if (deflateInit2(&sizing, GradientZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK)
+        return {};
+    for (Band& band : bands) {
+        // A full flush adds an empty stored block and may need a few bytes of the bound's slack.
+        band.deflated.resize(deflateBound(&sizing, uLong(std::size_t(band.rows) * layout.lineBytes)) + 16);
+    }
+    deflateEnd(&sizing);
+    runOnCores(int(bands.size()), [&](int i) {
+        deflateBand(filtered, layout, bands[std::size_t(i)], std::size_t(i) + 1 == bands.size());
+    });
+    std::size_t total = 2 + 4;
+    for (const Band& band : bands) {
+        if (!band.ok)
+            return {};
+        total += band.deflated.size();
+    }
+    QByteArray stream;
+    stream.reserve(qsizetype(total));
+    stream.append("\x78\x9c", 2); // deflate with a 32 KiB window, default level
+    uLong adler = 1;
+    for (const Band& band : bands) {
+        stream.append(reinterpret_cast<const char*>(band.deflated.data()), qsizetype(band.deflated.size()));
+        adler = adler32_combine(adler, band.adler, z_off_t(std::size_t(band.rows) * layout.lineBytes));
+    }
+    char trailer[4];
+    qToBigEndian<std::uint32_t>(std::uint32_t(adler), trailer);
+    stream.append(trailer, 4);
+    return stream;
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+QByteArray zlibWhole(const std::uint8_t* filtered, std::size_t length, int level) {
+    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(level));
+    if (!compressor)
+        return {};
+    QByteArray stream(qsizetype(libdeflate_zlib_compress_bound(compressor.get(), length)), Qt::Uninitialized);
+    const std::size_t written = libdeflate_zlib_compress(compressor.get(), filtered, length, stream.data(),
+                                                         std::size_t(stream.size()));
+    if (written == 0)
+        return {};
+    stream.truncate(qsizetype(written));
+    return stream;
+}
+
+void appendChunk(QByteArray& file, const char* type, const char* data, std::size_t length) {
+    char head[8];
+    qToBigEndian<std::uint32_t>(std::uint32_t(length), head);
+    std::memcpy(head + 4, type, 4);
+    file.append(head, 8);
+    file.append(data, qsizetype(length));
+    std::uint32_t crc = std::uint32_t(libdeflate_crc32(0, type, 4));
+    if (length > 0) // the checksum of no buffer at all is the initial value, whatever crc says
+        crc = std::uint32_t(libdeflate_crc32(crc, data, length));
+    char tail[4];
+    qToBigEndian<std::uint32_t>(crc, tail);
+    file.append(tail, 4);
+}
+
+QByteArray encode(const QImage& image, PngDeflater deflater) {
+    Layout layout;
+    layout.width = image.width();
+    layout.height = image.height();
+    layout.channels = image.format() == QImage::Format_RGB32 ? 3 : 4;
+    layout.rowBytes = std::size_t(layout.width) * std::size_t(layout.channels);
+    layout.lineBytes = layout.rowBytes + 1;
+    const std::size_t filteredLength = layout.lineBytes * std::size_t(layout.height);
+
+    std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[filteredLength]);
+    std::vector<Band> bands = planBands(layout);
+    runOnCores(int(bands.size()),
+               [&](int i) { filterBand(image, layout, bands[std::size_t(i)], filtered.get()); });
+
+    std::uint64_t zeros = 0;
+    std::uint64_t smallSteps = 0;
+    for (const Band& band : bands) {
+        zeros += band.zeros;
+        smallSteps += band.smallSteps;
+    }
+    const double pixelBytes = double(layout.rowBytes) * double(layout.height);
+    const bool photograph = double(zeros) < PhotographZeros * pixelBytes;
+    if (deflater == PngDeflater::Automatic) {
+        const bool gradients = !photograph && double(smallSteps) >= GradientSmallSteps * pixelBytes;
+        deflater = gradients ? PngDeflater::Bands : PngDeflater::Whole;
+    }
+    const QByteArray stream =
+        deflater == PngDeflater::Bands
+            ? zlibFromBands(filtered.get(), layout, bands)
+            : zlibWhole(filtered.get(), filteredLength, photograph ? PhotographLevel : DrawingLevel);
+    filtered.reset();
+    if (stream.isEmpty())
+        return {};
+
+    QByteArray file;
+    file.reserve(stream.size() + stream.size() / qsizetype(IdatLength) * 12 + 128);
+    file.append("\x89PNG\r\n\x1a\n", 8);
+    char header[13];
+    qToBigEndian<std::uint32_t>(std::uint32_t(layout.width), header);
+    qToBigEndian<std::uint32_t>(std::uint32_t(layout.height), header + 4);
+    header[8] = 8;                            // bits per sample
+    header[9] = layout.channels == 4 ? 6 : 2; // colour type: RGBA or RGB
+    header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, not interlaced
+    appendChunk(file, "IHDR", header, sizeof header);
+    // QImageWriter states the resolution whenever the picture has one, and every QImage has.
+    if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0) {
+        char physical[9];
+        qToBigEndian<std::uint32_t>(std::uint32_t(image.dotsPerMeterX()), physical);
+        qToBigEndian<std::uint32_t>(std::uint32_t(image.dotsPerMeterY()), physical + 4);
+        physical[8] = 1; // per metre
+        appendChunk(file, "pHYs", physical, sizeof physical);
+    }
+    for (qsizetype at = 0; at < stream.size(); at += qsizetype(IdatLength)) {
+        const std::size_t length = std::min<std::size_t>(IdatLength, std::size_t(stream.size() - at));
+        appendChunk(file, "IDAT", stream.constData() + at, length);
+    }
+    appendChunk(file, "IEND", nullptr, 0);
+    return file;
+}
+
+} // namespace
+
+bool PngEncodes(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        return false;
+    }
+    return !image.isNull() && !image.colorSpace().isValid() && image.textKeys().isEmpty();
+}
+
+QByteArray EncodePng(const QImage& image, PngDeflater deflater) {
+    if (!PngEncodes(image))
+        return {};
+    try {
+        return encode(image, deflater);
+    } catch (const std::bad_alloc&) {
+        return {}; // the caller reports the failed encoding
+    }
+}

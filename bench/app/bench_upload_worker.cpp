@@ -6,7 +6,9 @@
 // to the finished report, with the short pause before the bar goes away, is shown beside it. While the
 // window's path runs, a probe on the user-interface thread asks for a repaint twice a frame and records
 // how long the longest one waited; a window that repaints within a 60 Hz frame keeps that under 16.7 ms.
-// At the end the window's throughput is printed as a share of the client's for each server.
+// idle_window measures the same without an upload, as the machine's own share of that wait. At the end
+// the window's throughput is printed as a share of the client's for each server. On a busy machine run
+// it with --benchmark_enable_random_interleaving=true, so that both paths see the same load.
 #include "app/UploadWorker.h"
 #include "base/Error.h"
 #include "bench/support/RandomFile.h"
@@ -228,6 +230,27 @@ void BM_UploadThroughTheWindowPath(benchmark::State& state, int which) {
     state.counters["paints"] = static_cast<double>(paints) / iterations;
 }
 
+// The same window and probe for as long as an upload to s3rver takes, without an upload: how long a
+// repaint waits on this machine anyway, with whatever else it runs.
+void BM_IdleWindow(benchmark::State& state) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* probe = new RepaintProbe;
+    layout->addWidget(new QProgressBar);
+    layout->addWidget(probe);
+    window.show();
+    double longestRepaintMs = 0;
+    for (auto _ : state) {
+        probe->Start();
+        QEventLoop loop;
+        QTimer::singleShot(400, &loop, &QEventLoop::quit);
+        loop.exec();
+        probe->Stop();
+        longestRepaintMs = std::max(longestRepaintMs, probe->longestMs());
+    }
+    state.counters["repaint_max_ms"] = longestRepaintMs;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
@@ -266,6 +289,11 @@ void registerUploads() {
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
         }
+    benchmark::RegisterBenchmark("upload_20MiB/idle_window", &BM_IdleWindow)
+        ->Iterations(5)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -112,6 +112,12 @@ private:
     CError TakeClipboardVector(const QMimeData& data);
     // Copies a picture's bytes into m_image_buffer, which grows as needed.
     CError FillImageBuffer(const std::uint8_t* bytes, std::uint32_t size);
+    // Memory for the rows of a decoded picture of size bytes in a new buffer of the same capacity or
+    // larger, when the picture fills at least half of the buffer; null otherwise or when there is none
+    // to be had.
+    std::uint8_t* NextImageBuffer(QByteArray& next, std::uint32_t size) const;
+    // Makes next, holding a picture of size bytes, the buffer.
+    void AdoptImageBuffer(QByteArray next, std::uint32_t size);
     static CError NotYetInitialized();
     void OnMButtonDown(QPoint point);
     void OnMButtonUp();

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -47,18 +48,36 @@ CError CGlintpostDlg::GetClipboardImage() {
 }
 
 CError CGlintpostDlg::TakeClipboardBitmap(const QMimeData& data, const QString& mime) {
+    // A picture as large as the buffer or larger is decoded straight into the buffer that replaces the
+    // shown one: no copy and no zero-fill comes between decoding and showing, and a picture that fails
+    // to decode leaves the shown one and its buffer as they were.
+    QByteArray next;
+    const RowsDestination destination = [this, &next](QSize size, QImage::Format) -> uchar* {
+        return NextImageBuffer(next, static_cast<std::uint32_t>(size.width()) * 4 *
+                                         static_cast<std::uint32_t>(size.height()));
+    };
     ClipboardBitmap bitmap;
-    CError result = ReadClipboardBitmap(data, mime, bitmap);
+    CError result = ReadClipboardBitmap(data, mime, bitmap, destination);
     if (result.IsError()) {
         result.AddText(GetFileBitsError);
         return result;
     }
     const int width = bitmap.rows.width();
     const int height = bitmap.rows.height();
-    result = FillImageBuffer(bitmap.rows.constBits(), static_cast<std::uint32_t>(bitmap.rows.sizeInBytes()));
-    if (result.IsError())
-        return result;
-    const std::uint32_t fmt = CheckAlpha(bitmap.forceOpaque);
+    const auto size = static_cast<std::uint32_t>(bitmap.rows.sizeInBytes());
+    if (!next.isNull() && bitmap.rows.constBits() == reinterpret_cast<const uchar*>(next.constData())) {
+        AdoptImageBuffer(std::move(next), size);
+    } else {
+        next = QByteArray();
+        result = FillImageBuffer(bitmap.rows.constBits(), size);
+        if (result.IsError())
+            return result;
+    }
+    std::uint32_t fmt = PixelFormat32bppRGB;
+    if (bitmap.opaque)
+        SelectFormatRadio(fmt); // every alpha byte is 255 already: forcing or scanning changes nothing
+    else
+        fmt = CheckAlpha(bitmap.forceOpaque);
     if (!m_initialized)
         return NotYetInitialized();
     m_preview->SetImageData(reinterpret_cast<const std::uint8_t*>(m_image_buffer.constData()), m_image_size,
@@ -70,6 +89,13 @@ CError CGlintpostDlg::TakeClipboardBitmap(const QMimeData& data, const QString& 
 
 CError CGlintpostDlg::FillImageBuffer(const std::uint8_t* bytes, std::uint32_t size) {
     m_image_size = size;
+    if (!m_image_buffer.isNull() && m_image_buffer_capacity >= size) {
+        // Only the bytes past the picture need the zeros.
+        m_preview->ReleaseBits();
+        std::memcpy(m_image_buffer.data(), bytes, size);
+        std::memset(m_image_buffer.data() + size, 0, m_image_buffer_capacity - size);
+        return {};
+    }
     CError result = AllocImageBuffer(size);
     if (result.IsError()) {
         result.AddText(GetFileBitsError);
@@ -77,6 +103,28 @@ CError CGlintpostDlg::FillImageBuffer(const std::uint8_t* bytes, std::uint32_t s
     }
     std::memcpy(m_image_buffer.data(), bytes, size);
     return result;
+}
+
+std::uint8_t* CGlintpostDlg::NextImageBuffer(QByteArray& next, std::uint32_t size) const {
+    // The buffer only grows. A picture under half of it is copied into it: the zeros a new buffer of
+    // that size needs past the picture would cost more than the copy.
+    if (size < m_image_buffer_capacity / 2)
+        return nullptr;
+    try {
+        next = QByteArray(static_cast<qsizetype>(std::max(size, m_image_buffer_capacity)), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return nullptr; // the decoder tries for itself and reports what it finds
+    }
+    return reinterpret_cast<std::uint8_t*>(next.data());
+}
+
+void CGlintpostDlg::AdoptImageBuffer(QByteArray next, std::uint32_t size) {
+    // The preview reads the old buffer in place until it lets go of it.
+    m_preview->ReleaseBits();
+    std::memset(next.data() + size, 0, static_cast<std::size_t>(next.size()) - size);
+    m_image_buffer = std::move(next);
+    m_image_buffer_capacity = static_cast<std::uint32_t>(m_image_buffer.size());
+    m_image_size = size;
 }
 
 CError CGlintpostDlg::NotYetInitialized() {

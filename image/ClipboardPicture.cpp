@@ -1,7 +1,5 @@
 #include "image/ClipboardPicture.h"
 
-#include "image/Decoder.h"
-
 #include <QImageReader>
 #include <QMimeData>
 #include <QtEndian>
@@ -15,6 +13,13 @@ namespace {
 
 bool isVectorType(const QString& mime) {
     return mime.startsWith(QLatin1String("image/svg"));
+}
+
+// The PNG and JPEG readers put 255 in the fourth byte of a picture without alpha, and converting a
+// picture without alpha to 32-bit rows does the same. Other readers may leave there what the file or
+// a blank picture held (the BMP reader does), which the alpha scan must see.
+bool decodedOpaque(const DecodedImage& decoded) {
+    return !decoded.image.hasAlphaChannel() && (decoded.format == "png" || decoded.format == "jpeg");
 }
 
 } // namespace
@@ -55,18 +60,25 @@ QImage ToBgraRows(QImage image) {
     return image;
 }
 
-CError ReadClipboardBitmap(const QMimeData& data, const QString& mime, ClipboardBitmap& bitmap) {
+CError ReadClipboardBitmap(const QMimeData& data, const QString& mime, ClipboardBitmap& bitmap,
+                           const RowsDestination& destination) {
     CError result;
     const QByteArray bytes = data.data(mime);
     if (data.hasFormat(QLatin1String(BmpMime)))
         bitmap.forceOpaque =
             IsOpaqueBitfieldsBmp(mime == QLatin1String(BmpMime) ? bytes : data.data(BmpMime));
-    DecodedImage decoded = DecodeImageBytes(bytes);
+    DecodedImage decoded = DecodeImageBytes(bytes, destination);
     if (decoded.image.isNull()) {
         result.SetError();
         result.AddSystemText(decoded.errorText);
         return result;
     }
-    bitmap.rows = ToBgraRows(std::move(decoded.image));
+    bitmap.opaque = decodedOpaque(decoded);
+    bitmap.rows = std::move(decoded.image);
+    // Opaque 32-bit rows already are what the conversion would make of them. Read as rows with alpha
+    // they stay where they are, in the caller's memory too, which a conversion would copy out of.
+    if (!bitmap.opaque || bitmap.rows.format() != QImage::Format_RGB32 ||
+        !bitmap.rows.reinterpretAsFormat(QImage::Format_ARGB32))
+        bitmap.rows = ToBgraRows(std::move(bitmap.rows));
     return result;
 }

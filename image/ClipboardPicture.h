@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "image/Decoder.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -36,12 +37,17 @@ bool IsOpaqueBitfieldsBmp(const QByteArray& bmpFile);
 struct ClipboardBitmap {
     QImage rows; // Format_ARGB32: blue, green, red, alpha per pixel, top row first, no row gap
     bool forceOpaque = false;
+    // Every fourth byte is 255 because the decoder put it there for a picture without alpha, so the
+    // rows count as opaque without a scan.
+    bool opaque = false;
 };
 
 // Reads the bitmap form: decodes the chosen type into 32-bit rows and applies the BMP header test when
 // the clipboard offers a BMP. Fails like an undecodable picture for damaged data or a picture larger
-// than the decoder's allocation limit.
-CError ReadClipboardBitmap(const QMimeData& data, const QString& mime, ClipboardBitmap& bitmap);
+// than the decoder's allocation limit. With a destination, 32-bit pictures are decoded into its memory
+// and the rows read it in place.
+CError ReadClipboardBitmap(const QMimeData& data, const QString& mime, ClipboardBitmap& bitmap,
+                           const RowsDestination& destination = {});
 
 // Converts any decoded picture into 32-bit rows, blue, green, red, alpha.
 QImage ToBgraRows(QImage image);

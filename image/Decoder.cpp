@@ -22,7 +22,7 @@ void applyAllocationLimit() {
 const QString UnreadableText = QStringLiteral("Unable to read image data");
 
 DecodedImage failed(const QString& reason) {
-    return {QImage(), reason};
+    return {QImage(), reason, {}};
 }
 
 // A reader, with the device it reads when it does not own one.
@@ -34,6 +34,25 @@ using OpenReading = std::function<Reading()>;
 
 DecodedImage readAsItComes(QImageReader& reader) {
     DecodedImage result;
+    if (!reader.read(&result.image) || result.image.isNull())
+        return failed(reader.errorString());
+    return result;
+}
+
+// The reader fills a picture it is handed when that picture already has the size and format it would
+// make, so a picture over the destination's memory receives the rows in place.
+DecodedImage readIntoDestination(QImageReader& reader, const RowsDestination& destination) {
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    const bool rows32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+    // The reader checks the limit only when it allocates itself.
+    if (!rows32 || size.isEmpty() || !WithinAllocationLimit(size, 32))
+        return readAsItComes(reader);
+    uchar* memory = destination(size, format);
+    if (!memory)
+        return readAsItComes(reader);
+    DecodedImage result;
+    result.image = QImage(memory, size.width(), size.height(), qsizetype(size.width()) * 4, format);
     if (!reader.read(&result.image) || result.image.isNull())
         return failed(reader.errorString());
     return result;
@@ -65,7 +84,7 @@ DecodedImage readIntoBlank(QImageReader& first, const OpenReading& open) {
         if (!reader->read(&blank) || blank.isNull())
             return failed(reader->errorString());
         if (prepared && blank.constBits() == prepared)
-            return {blank, {}};
+            return {blank, {}, {}};
         size = blank.size();
         format = blank.format();
         again = open();
@@ -92,17 +111,27 @@ DecodedImage drawDocument(QIODevice& device) {
     return result;
 }
 
-DecodedImage decode(const OpenReading& open) {
-    applyAllocationLimit();
-    Reading first = open();
-    QImageReader& reader = *first.reader;
-    reader.setAutoTransform(false);
+DecodedImage decodeAs(QImageReader& reader, const OpenReading& open, const RowsDestination& destination) {
     const QByteArray format = reader.format();
     if (format == "svg" || format == "svgz")
         return drawDocument(*reader.device());
     if (format == "bmp" || format == "dib")
         return readIntoBlank(reader, open);
+    if (destination)
+        return readIntoDestination(reader, destination);
     return readAsItComes(reader);
+}
+
+DecodedImage decode(const OpenReading& open, const RowsDestination& destination = {}) {
+    applyAllocationLimit();
+    Reading first = open();
+    QImageReader& reader = *first.reader;
+    reader.setAutoTransform(false);
+    // Asked before reading: once the data has been read, the reader no longer names it.
+    const QByteArray format = reader.format();
+    DecodedImage result = decodeAs(reader, open, destination);
+    result.format = format;
+    return result;
 }
 
 } // namespace
@@ -134,13 +163,19 @@ DecodedImage DecodeImageFile(const QString& path) {
 }
 
 DecodedImage DecodeImageBytes(const QByteArray& bytes) {
-    return decode([&bytes] {
-        Reading reading;
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(bytes); // shares, no copy
-        buffer->open(QIODevice::ReadOnly);
-        reading.reader = std::make_unique<QImageReader>(buffer.get());
-        reading.device = std::move(buffer);
-        return reading;
-    });
+    return DecodeImageBytes(bytes, {});
+}
+
+DecodedImage DecodeImageBytes(const QByteArray& bytes, const RowsDestination& destination) {
+    return decode(
+        [&bytes] {
+            Reading reading;
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(bytes); // shares, no copy
+            buffer->open(QIODevice::ReadOnly);
+            reading.reader = std::make_unique<QImageReader>(buffer.get());
+            reading.device = std::move(buffer);
+            return reading;
+        },
+        destination);
 }

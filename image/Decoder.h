@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // Qt's default allocation limit (128 MB) refuses an 8K screenshot; this one admits multi-monitor
 // screenshots and still refuses pictures that only declare an enormous size.
 inline constexpr int DecoderAllocationLimitMb = 512;
@@ -19,7 +21,13 @@ QString TooLargeText(QSize size);
 struct DecodedImage {
     QImage image;      // null when the data could not be decoded
     QString errorText; // the decoder's reason when image is null
+    QByteArray format; // the reader that decoded it: "png", "jpeg", "bmp" and so on
 };
+
+// Memory for the rows of a picture the decoder makes as 32-bit rows (QImage::Format_RGB32 or
+// Format_ARGB32), asked for once its size is known: size.width() * 4 bytes a row, rows without a gap.
+// Null leaves the allocation to the decoder.
+using RowsDestination = std::function<uchar*(QSize size, QImage::Format format)>;
 
 // Decodes a picture file or picture bytes as they are stored: no colour management, no rotation by
 // embedded orientation. Pixels that a bitmap file does not hold (short files, RLE data that stops or
@@ -27,3 +35,8 @@ struct DecodedImage {
 // without the resources they name, like vector pictures from the clipboard.
 DecodedImage DecodeImageFile(const QString& path);
 DecodedImage DecodeImageBytes(const QByteArray& bytes);
+// The same, writing a picture that decodes to 32-bit rows straight into the destination's memory, so
+// that a caller who keeps the rows needs no copy: the image then reads that memory in place (compare
+// image.constBits()). Other pictures are decoded as usual. When decoding fails, the memory may hold
+// part of the picture.
+DecodedImage DecodeImageBytes(const QByteArray& bytes, const RowsDestination& destination);

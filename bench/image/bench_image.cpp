@@ -3,7 +3,10 @@
 // ready preview, and the cost of Convert next to the encoder called directly. Runs in an X server.
 #include "app/GlintpostDlg.h"
 #include "base/AppStrings.h"
+#include "image/AlphaCheck.h"
+#include "image/ClipboardPicture.h"
 #include "image/Decoder.h"
+#include "image/PictureCache.h"
 #include "image/PixelFormat.h"
 #include "kit/DialogTemplate.h"
 #include "preview/StaticBitmap.h"
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
+#include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -23,8 +27,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -228,6 +239,118 @@ void BM_ClipboardChangeToReadyPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_ClipboardChangeToReadyPreview)
     ->UseManualTime()
+    ->Iterations(6)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// Milliseconds of processor time of this process, its thread pool included.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The same change taken apart, stage by stage as the window runs them: the bytes read from the X
+// selection, decoding (into a new buffer when the picture fills the one there is), conversion to
+// 32-bit rows, taking the rows into the window's buffer, the alpha scan (left out for rows the decoder
+// made opaque), fitting, and the first paint, which makes the drawable picture and draws it. Each stage
+// has its mean wall time (NAME_ms) and processor time of this process (NAME_cpu); scale is the making of
+// the drawable picture on its own, paint a paint with it ready. ready is the sum of the stages up to
+// the first paint.
+void BM_ClipboardStages(benchmark::State& state) {
+    ShownPreview shown(500);
+    CStaticBitmap& preview = *shown.preview;
+    const QByteArray screens[] = {encoded(screenshot(3840, 2160, QColor(40, 80, 120)), "png"),
+                                  encoded(screenshot(3840, 2159, QColor(120, 80, 40)), "png")};
+    bool changed = false;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&] { changed = true; });
+    QByteArray buffer;
+    std::map<std::string, double> wall;
+    std::map<std::string, double> cpu;
+    QElapsedTimer stage;
+    double stageCpu = 0;
+    const auto lap = [&](const char* name) {
+        wall[name] += double(stage.nsecsElapsed()) / 1e6;
+        const double now = processCpuMs();
+        cpu[name] += now - stageCpu;
+        stageCpu = now;
+        stage.start();
+    };
+    int which = 0;
+    for (auto _ : state) {
+        changed = false;
+        if (!copyFromProcess("image/png", screens[which])) {
+            state.SkipWithError("xclip failed");
+            return;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!changed && waited.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        stage.start();
+        stageCpu = processCpuMs();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const ClipboardChoice choice = ChooseClipboardForm(data->formats());
+        const QByteArray bytes = data->data(choice.mime);
+        lap("read");
+        QByteArray next;
+        DecodedImage decoded = DecodeImageBytes(bytes, [&](QSize size, QImage::Format) -> uchar* {
+            const qsizetype needed = qsizetype(size.width()) * 4 * size.height();
+            if (needed < buffer.size() / 2)
+                return nullptr;
+            next = QByteArray(std::max(needed, buffer.size()), Qt::Uninitialized);
+            return reinterpret_cast<uchar*>(next.data());
+        });
+        lap("decode");
+        const bool opaque = !decoded.image.hasAlphaChannel() && decoded.format == "png";
+        QImage rows = std::move(decoded.image);
+        if (!opaque || !rows.reinterpretAsFormat(QImage::Format_ARGB32))
+            rows = ToBgraRows(std::move(rows));
+        lap("convert");
+        const auto size = std::uint32_t(rows.sizeInBytes());
+        preview.ReleaseBits();
+        if (!next.isNull() && rows.constBits() == reinterpret_cast<const uchar*>(next.constData())) {
+            std::memset(next.data() + size, 0, std::size_t(next.size()) - size);
+            buffer = std::move(next);
+        } else {
+            if (std::uint32_t(buffer.size()) < size)
+                buffer = QByteArray(qsizetype(size), '\0');
+            std::memcpy(buffer.data(), rows.constBits(), size);
+            std::memset(buffer.data() + size, 0, std::size_t(buffer.size()) - size);
+        }
+        lap("buffer");
+        const std::uint32_t format =
+            opaque ? PixelFormat32bppRGB
+                   : CheckAlphaBytes(std::span(reinterpret_cast<std::uint8_t*>(buffer.data()), size), false);
+        lap("alpha");
+        preview.SetImageData(reinterpret_cast<const std::uint8_t*>(buffer.constData()), size, rows.width(),
+                             rows.height(), format);
+        lap("fit");
+        preview.repaint();
+        lap("first_paint");
+        benchmark::DoNotOptimize(
+            PrepareForDrawing(QImage(reinterpret_cast<const uchar*>(buffer.constData()), rows.width(),
+                                     rows.height(), rows.width() * 4, RowFormatFor(format)),
+                              QSize(preview.fittedWidth(), preview.fittedHeight()), true));
+        lap("scale");
+        preview.repaint();
+        lap("paint");
+        which = 1 - which;
+    }
+    for (auto* totals : {&wall, &cpu}) {
+        double ready = 0;
+        for (const char* name : {"read", "decode", "convert", "buffer", "alpha", "fit", "first_paint"})
+            ready += (*totals)[name];
+        (*totals)["ready"] = ready;
+    }
+    for (const auto& [name, ms] : wall)
+        state.counters[name + "_ms"] = ms / double(state.iterations());
+    for (const auto& [name, ms] : cpu)
+        state.counters[name + "_cpu"] = ms / double(state.iterations());
+    state.SetLabel(QStringLiteral("PNG of %1 KB").arg(screens[0].size() / 1024).toStdString());
+}
+BENCHMARK(BM_ClipboardStages)
     ->Iterations(6)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)

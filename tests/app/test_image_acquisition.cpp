@@ -27,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
+
 #include <sys/resource.h>
 
 namespace {
@@ -168,6 +171,24 @@ TEST_F(ImageAcquisitionTest, BombOnTheClipboardChangesNothing) {
     copyAndSettle("image/png", image_fixtures::pngDeclaring(60000, 60000));
     EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), QSize(50, 40));
     EXPECT_EQ(status->text(), "Size 50 x 40");
+}
+
+// A picture of the shown one's size is decoded straight into a new buffer; one that fails half-way
+// leaves the shown picture's bytes alone.
+TEST_F(ImageAcquisitionTest, DamagedPictureLeavesTheShownOneIntact) {
+    QImage noise(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 3 % 256));
+    const QByteArray good = encode(noise, "png");
+    copy("image/png", good, {64, 48});
+    const std::vector<std::uint8_t> shown(preview->bits(), preview->bits() + preview->bitsSize());
+
+    copyAndSettle("image/png", good.left(good.size() * 2 / 3));
+    ASSERT_TRUE(preview->HasPicture());
+    EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), QSize(64, 48));
+    EXPECT_EQ(std::vector<std::uint8_t>(preview->bits(), preview->bits() + preview->bitsSize()), shown);
+    EXPECT_EQ(status->text(), "Size 64 x 48");
 }
 
 TEST_F(ImageAcquisitionTest, BufferOnlyGrowsAndIsZeroFilledEachTime) {

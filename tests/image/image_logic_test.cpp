@@ -69,6 +69,18 @@ std::vector<std::uint8_t> pixelsWithAlpha(std::initializer_list<std::uint8_t> al
     return bytes;
 }
 
+// count opaque pixels, with one whose alpha is the given one.
+std::vector<std::uint8_t> manyPixelsWithAlphaAt(std::size_t count, std::size_t at, std::uint8_t alpha) {
+    std::vector<std::uint8_t> bytes(count * 4, 255);
+    bytes[at * 4 + 3] = alpha;
+    return bytes;
+}
+
+std::vector<std::uint8_t> withTail(std::vector<std::uint8_t> bytes, std::uint8_t value) {
+    bytes.insert(bytes.end(), {value, value, value});
+    return bytes;
+}
+
 struct AlphaCase {
     const char* name;
     std::vector<std::uint8_t> pixels;
@@ -85,6 +97,12 @@ TEST(CheckAlphaBytes, OnlyPartialTransparencyCountsAsAlpha) {
         {"one pixel at 1", pixelsWithAlpha({255, 1}), false, PixelFormat32bppARGB},
         {"forced opaque", pixelsWithAlpha({0, 128, 7}), true, PixelFormat32bppRGB},
         {"colour bytes are not alpha", {128, 128, 128, 255, 1, 2, 3, 0}, false, PixelFormat32bppRGB},
+        {"one pixel at 128 far into the picture", manyPixelsWithAlphaAt(9000, 8999, 128), false,
+         PixelFormat32bppARGB},
+        {"one pixel at 254 in the middle", manyPixelsWithAlphaAt(9000, 4500, 254), false,
+         PixelFormat32bppARGB},
+        {"bytes after the last whole pixel are not alpha", withTail(manyPixelsWithAlphaAt(9000, 0, 0), 128),
+         false, PixelFormat32bppRGB},
     };
     for (AlphaCase c : cases) {
         // Forcing sets every alpha byte to 255 and leaves the colour bytes; otherwise nothing changes.
@@ -192,6 +210,49 @@ TEST(ReadClipboardBitmap, GivesBlueGreenRedAlphaRowsTopFirst) {
     ASSERT_EQ(bitmap.rows.bytesPerLine(), 3 * 4);
     const uchar* bytes = bitmap.rows.constBits();
     EXPECT_EQ(std::vector<int>(bytes, bytes + 8), (std::vector<int>{3, 2, 1, 4, 30, 20, 10, 128}));
+}
+
+// With memory of the caller's for the rows, pictures that decode to 32-bit rows land in it; the rows of
+// pictures without alpha from readers that fill it count as opaque without a scan.
+TEST(ReadClipboardBitmap, DecodesIntoTheCallersMemory) {
+    QImage opaque(5, 3, QImage::Format_RGB32);
+    opaque.fill(qRgb(10, 20, 30));
+    QImage allAlpha255(5, 3, QImage::Format_ARGB32);
+    allAlpha255.fill(qRgba(10, 20, 30, 255));
+    QImage palette = opaque.convertToFormat(QImage::Format_Indexed8);
+    struct Case {
+        const char* name;
+        const char* mime;
+        QByteArray data;
+        bool inPlace;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"PNG without alpha", "image/png", encode(opaque, "png"), true, true},
+        {"PNG with alpha that is all 255", "image/png", encode(allAlpha255, "png"), true, false},
+        {"palette PNG", "image/png", encode(palette, "png"), false, true},
+        {"32-bit bitmap", "image/bmp", bmp32(5, 3, 0, 255), false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uchar> memory;
+        const RowsDestination destination = [&memory](QSize size, QImage::Format) {
+            memory.assign(std::size_t(size.width()) * 4 * std::size_t(size.height()), 0xA5);
+            return memory.data();
+        };
+        QMimeData data;
+        data.setData(c.mime, c.data);
+        ClipboardBitmap bitmap;
+        ASSERT_FALSE(ReadClipboardBitmap(data, c.mime, bitmap, destination).IsError()) << c.name;
+        EXPECT_EQ(bitmap.rows.constBits() == memory.data(), c.inPlace) << c.name;
+        EXPECT_EQ(bitmap.opaque, c.opaque) << c.name;
+        ASSERT_EQ(bitmap.rows.format(), QImage::Format_ARGB32) << c.name;
+        ASSERT_EQ(bitmap.rows.size(), QSize(5, 3)) << c.name;
+        if (c.mime == QLatin1String("image/png")) {
+            const uchar* bytes = bitmap.rows.constBits();
+            EXPECT_EQ(std::vector<int>(bytes + 56, bytes + 60), (std::vector<int>{30, 20, 10, 255}))
+                << c.name;
+        }
+    }
 }
 
 TEST(ReadClipboardBitmap, BitfieldsBmpOnOfferForcesOpaque) {

@@ -185,8 +185,47 @@ struct Placed {
     bool growsLeft; // right-aligned text keeps its right edge
 };
 
+// One past the last pixel, as templates count: left plus width.
+int rightOf(const QRect& r) {
+    return r.left() + r.width();
+}
+int bottomOf(const QRect& r) {
+    return r.top() + r.height();
+}
+
 bool sameRow(const QRect& a, const QRect& b) {
-    return a.top() < b.top() + b.height() && b.top() < a.top() + a.height();
+    return a.top() < bottomOf(b) && b.top() < bottomOf(a);
+}
+
+// How much further right everything from the control's right edge on must go, for it to end at
+// `right` and still keep its gap to each neighbour after it on its row.
+int shortfallAfter(const Placed& control, int right, const std::vector<Placed>& placed,
+                   const Widening& widening, int keptGapLimit) {
+    const int edge = rightOf(control.original);
+    int shortfall = 0;
+    for (const Placed& other : placed) {
+        if (&other == &control || other.original.left() < edge || !sameRow(other.original, control.original))
+            continue;
+        const int gap = std::min(other.original.left() - edge, keptGapLimit);
+        shortfall = std::max(shortfall, right + gap - widening.map(other.original).left());
+    }
+    return shortfall;
+}
+
+// How much further right everything from the control's left edge on must go, for it to begin at
+// `left` and still keep its gap to each neighbour before it on its row and to the dialog's left edge.
+int shortfallBefore(const Placed& control, int left, const std::vector<Placed>& placed,
+                    const Widening& widening, int keptGapLimit) {
+    const int edge = control.original.left();
+    int shortfall = std::min(edge, keptGapLimit) - left;
+    for (const Placed& other : placed) {
+        const int otherRight = rightOf(other.original);
+        if (&other == &control || otherRight > edge || !sameRow(other.original, control.original))
+            continue;
+        const int gap = std::min(edge - otherRight, keptGapLimit);
+        shortfall = std::max(shortfall, rightOf(widening.map(other.original)) + gap - left);
+    }
+    return shortfall;
 }
 
 // Widens each text control that its template makes too narrow for its text in the dialog's font. Where
@@ -198,8 +237,8 @@ bool sameRow(const QRect& a, const QRect& b) {
 QSize fitTexts(std::vector<Placed>& placed, QSize clientSize, const DialogUnits& units) {
     constexpr int MaxKeptGap = 4;
     const int keptGapLimit = units.toPixelsX(MaxKeptGap);
-    std::vector<Placed*> order;
-    for (Placed& p : placed)
+    std::vector<const Placed*> order;
+    for (const Placed& p : placed)
         order.push_back(&p);
     std::stable_sort(order.begin(), order.end(), [](const Placed* a, const Placed* b) {
         return a->original.left() < b->original.left();
@@ -213,40 +252,25 @@ QSize fitTexts(std::vector<Placed>& placed, QSize clientSize, const DialogUnits&
         const int width = neededWidth(*p->widget);
         if (width <= now.width())
             continue;
-        const int oLeft = p->original.left(), oRight = p->original.left() + p->original.width();
-        int shortfall = 0;
         if (p->growsLeft) {
-            const int left = now.left() + now.width() - width;
-            shortfall = std::min(oLeft, keptGapLimit) - left; // the dialog's own left edge
-            for (const Placed& other : placed) {
-                const int otherRight = other.original.left() + other.original.width();
-                if (&other == p || otherRight > oLeft || !sameRow(other.original, p->original))
-                    continue;
-                const QRect at = widening.map(other.original);
-                shortfall = std::max(shortfall, at.left() + at.width() +
-                                                    std::min(oLeft - otherRight, keptGapLimit) - left);
-            }
+            const int shortfall = shortfallBefore(*p, rightOf(now) - width, placed, widening, keptGapLimit);
             if (shortfall > 0)
-                widening.insert(oLeft, shortfall);
+                widening.insert(p->original.left(), shortfall);
         } else {
-            const int right = now.left() + width;
-            for (const Placed& other : placed) {
-                if (&other == p || other.original.left() < oRight || !sameRow(other.original, p->original))
-                    continue;
-                const int gap = std::min(other.original.left() - oRight, keptGapLimit);
-                shortfall = std::max(shortfall, right + gap - widening.map(other.original).left());
-            }
+            const int shortfall = shortfallAfter(*p, now.left() + width, placed, widening, keptGapLimit);
             if (shortfall > 0)
-                widening.insert(oRight, shortfall);
+                widening.insert(rightOf(p->original), shortfall);
         }
     }
 
     // The template's own margins to the right and bottom edges are the least a grown control keeps.
     int marginX = clientSize.width(), marginY = clientSize.height();
     for (const Placed& p : placed) {
-        marginX = std::min(marginX, clientSize.width() - p.original.left() - p.original.width());
-        marginY = std::min(marginY, clientSize.height() - p.original.top() - p.original.height());
+        marginX = std::min(marginX, clientSize.width() - rightOf(p.original));
+        marginY = std::min(marginY, clientSize.height() - bottomOf(p.original));
     }
+    marginX = std::max(0, marginX);
+    marginY = std::max(0, marginY);
     QSize size(clientSize.width() + widening.total(), clientSize.height());
     for (Placed& p : placed) {
         QRect r = widening.map(p.original);
@@ -254,7 +278,7 @@ QSize fitTexts(std::vector<Placed>& placed, QSize clientSize, const DialogUnits&
             const int width = neededWidth(*p.widget);
             if (width > r.width()) {
                 if (p.growsLeft)
-                    r.setLeft(r.left() + r.width() - width);
+                    r.setLeft(rightOf(r) - width);
                 else
                     r.setWidth(width);
             }
@@ -266,8 +290,7 @@ QSize fitTexts(std::vector<Placed>& placed, QSize clientSize, const DialogUnits&
             }
         }
         p.widget->setGeometry(r);
-        size = size.expandedTo(
-            QSize(r.left() + r.width() + std::max(0, marginX), r.top() + r.height() + std::max(0, marginY)));
+        size = size.expandedTo(QSize(rightOf(r) + marginX, bottomOf(r) + marginY));
     }
     return size;
 }

@@ -70,10 +70,10 @@ using ControlFactory = std::function<QWidget*(const ControlTemplate&, QWidget* p
 // property "controlId".
 // Dialog units follow the font's average character, not the texts themselves, so in another font a
 // text may need more room than its template gives it: a label, radio button, check box or push button
-// is widened to its text (a right-aligned label to the left), and controls further right on its row move
-// over where they would be crowded, the dialog growing with them. A label that breaks its lines keeps
-// its width and gets the height its lines need. The client size is then the least a resizable dialog
-// can be made.
+// is widened to its text (a right-aligned label to the left). Where that would crowd a neighbour on its
+// row, everything to the right moves over, so that columns stay aligned, and the dialog grows with it. A
+// label that breaks its lines keeps its width and gets the height its lines need. The client size is then the
+// least a resizable dialog can be made.
 void buildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate, const DialogUnits& units,
                  const ControlFactory& factory = {});
 

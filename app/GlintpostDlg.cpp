@@ -38,8 +38,7 @@ CGlintpostDlg::~CGlintpostDlg() {
 }
 
 void CGlintpostDlg::createControls() {
-    const kit::DialogUnits units = kit::DialogUnits::forApplication();
-    kit::buildDialog(*this, res::MainDialogTemplate(), units,
+    kit::buildDialog(*this, res::MainDialogTemplate(), kit::DialogUnits::forApplication(),
                      [](const kit::ControlTemplate& control, QWidget* parent) -> QWidget* {
                          if (control.id == res::IDC_PREVIEW)
                              return new CStaticBitmap(parent);
@@ -49,7 +48,6 @@ void CGlintpostDlg::createControls() {
                      });
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    setMinimumSize(units.toPixels(res::MainDialogTemplate().units));
 
     m_preview = kit::findControl<CStaticBitmap>(this, res::IDC_PREVIEW);
     m_convert_button = kit::findControl<QPushButton>(this, res::IDC_CONVERT);

@@ -41,10 +41,8 @@ CStorageDlg::CStorageDlg(Settings* settings, StorageTester tester, QWidget* pare
                          std::unique_ptr<RegistryStore> store, std::unique_ptr<SecretStore> secrets)
     : kit::CResizableDialog(parent), m_settings(settings),
       m_store(settings, std::move(store), std::move(secrets)), m_tester(std::move(tester)) {
-    const kit::DialogUnits units = kit::DialogUnits::forApplication();
-    kit::buildDialog(*this, res::StorageDialogTemplate(), units);
+    kit::buildDialog(*this, res::StorageDialogTemplate(), kit::DialogUnits::forApplication());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(units.toPixels(res::StorageDialogTemplate().units));
 
     m_server_edit = kit::findControl<QLineEdit>(this, res::IDC_ENDPOINT);
     m_bucket_edit = kit::findControl<QLineEdit>(this, res::IDC_BUCKET);

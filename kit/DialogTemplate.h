@@ -68,6 +68,12 @@ using ControlFactory = std::function<QWidget*(const ControlTemplate&, QWidget* p
 // Creates the template's controls as children of the dialog, in template (and tab) order, sized from
 // dialog units, and sets the dialog's client size. Each control carries its numeric id in the
 // property "controlId".
+// Dialog units follow the font's average character, not the texts themselves, so in another font a
+// text may need more room than its template gives it: a label, radio button, check box or push button
+// is widened to its text (a right-aligned label to the left). Where that would crowd a neighbour on its
+// row, everything to the right moves over, so that columns stay aligned, and the dialog grows with it. A
+// label that breaks its lines keeps its width and gets the height its lines need. The client size is then the
+// least a resizable dialog can be made.
 void buildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate, const DialogUnits& units,
                  const ControlFactory& factory = {});
 

@@ -1,0 +1,191 @@
+// Every dialog shows all of its texts in the fonts Linux desktops use, at device pixel scale 1 and 2.
+// The scale is fixed when the application starts, so CTest runs this program once per scale.
+#include "base/AppStrings.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/SettingsDlg.h"
+#include "dialogs/StorageDlg.h"
+#include "dialogs/VersionDlg.h"
+#include "kit/DialogTemplate.h"
+
+#include "tests/support/Clipboard.h"
+#include "tests/support/RecordingPresenter.h"
+#include "tests/support/TempUserStore.h"
+#include "tests/support/TestableDlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct FontCase {
+    const char* name;
+    const char* family;
+    int pointSize; // the size the desktops that ship the font use for their dialogs
+    const char* package;
+};
+
+const FontCase Fonts[] = {
+    {"DejaVuSans", "DejaVu Sans", 9, "fonts-dejavu-core"},
+    {"NotoSans", "Noto Sans", 10, "fonts-noto-core"},
+    {"Cantarell", "Cantarell", 11, "fonts-cantarell"},
+};
+
+// Everything a dialog needs around it: its own store, a settings record and the message presenter.
+struct Surroundings {
+    testing_support::TempUserStore user;
+    testing_support::RecordingPresenter presenter;
+    QTemporaryDir convertRoot;
+    Settings settings;
+};
+
+using Opener = std::function<std::unique_ptr<QDialog>(Surroundings&)>;
+
+struct DialogCase {
+    const char* name;
+    Opener open;
+};
+
+void PrintTo(const FontCase& font, std::ostream* out) {
+    *out << font.family << ' ' << font.pointSize << "pt";
+}
+void PrintTo(const DialogCase& dialog, std::ostream* out) {
+    *out << dialog.name;
+}
+
+// Each dialog as it looks once its start-up has run, before its modal loop would begin.
+const DialogCase Dialogs[] = {
+    {"Main",
+     [](Surroundings& s) -> std::unique_ptr<QDialog> {
+         s.user.writeValue(s.user.appFile(), "m_convert_folder", s.convertRoot.path() + "/convert/");
+         auto dlg = std::make_unique<testing_support::TestableDlg>();
+         dlg->SetVersionCheck([] { return CError(); });
+         if (!dlg->OnInitDialog())
+             return nullptr;
+         return dlg;
+     }},
+    {"Settings",
+     [](Surroundings& s) -> std::unique_ptr<QDialog> {
+         auto dlg = std::make_unique<CSettingsDlg>(&s.settings);
+         dlg->OnInitDialog();
+         return dlg;
+     }},
+    {"Storage",
+     [](Surroundings& s) -> std::unique_ptr<QDialog> {
+         auto dlg = std::make_unique<CStorageDlg>(&s.settings);
+         dlg->OnInitDialog();
+         return dlg;
+     }},
+    {"About",
+     [](Surroundings& s) -> std::unique_ptr<QDialog> {
+         s.settings.m_version = QStringLiteral("1.0");
+         auto dlg = std::make_unique<CAboutDlg>(&s.settings);
+         dlg->OnInitDialog();
+         return dlg;
+     }},
+    {"Update",
+     [](Surroundings& s) -> std::unique_ptr<QDialog> {
+         s.settings.m_version = QStringLiteral("1.0");
+         auto dlg = std::make_unique<CVersionDlg>(
+             QStringLiteral("[CurrentVersion]2.0\r\n[DownloadURL]https://example.org/get\r\n"
+                            "[Message]Better pictures."),
+             &s.settings);
+         if (!dlg->OnInitDialog())
+             return nullptr;
+         return dlg;
+     }},
+};
+
+// The size a control needs to show its whole text. A label that breaks its lines needs its longest
+// word across and all of its lines down; anything else needs its one line.
+QSize neededSize(const QWidget& control) {
+    const auto* label = qobject_cast<const QLabel*>(&control);
+    if (label && label->wordWrap())
+        return QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()));
+    return control.sizeHint();
+}
+
+QString textOf(const QWidget& control) {
+    if (const auto* label = qobject_cast<const QLabel*>(&control))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control))
+        return button->text();
+    return {};
+}
+
+class TextFit : public testing::TestWithParam<std::tuple<FontCase, DialogCase>> {
+protected:
+    void SetUp() override {
+        InitAppStrings();
+        m_font = QApplication::font();
+    }
+    void TearDown() override { QApplication::setFont(m_font); }
+
+private:
+    QFont m_font;
+};
+
+TEST_P(TextFit, EveryTextShowsWhole) {
+    const auto& [font, dialog] = GetParam();
+    if (!QFontDatabase::families().contains(QString::fromUtf8(font.family)))
+        GTEST_SKIP() << font.family << " is not installed (Debian package " << font.package << ")";
+    QApplication::setFont(QFont(QString::fromUtf8(font.family), font.pointSize));
+
+    Surroundings surroundings;
+    const std::unique_ptr<QDialog> dlg = dialog.open(surroundings);
+    ASSERT_TRUE(dlg) << dialog.name << " did not start";
+    dlg->show();
+    ASSERT_TRUE(testing_support::waitFor([&] { return dlg->isVisible(); }));
+
+    const QString where = QStringLiteral("%1 in %2 %3pt at scale %4")
+                              .arg(QString::fromUtf8(dialog.name), QString::fromUtf8(font.family))
+                              .arg(font.pointSize)
+                              .arg(dlg->devicePixelRatio());
+    int checked = 0;
+    for (const QWidget* control : dlg->findChildren<QWidget*>()) {
+        const QString text = textOf(*control);
+        if (text.isEmpty() || !control->isVisibleTo(dlg.get()) || control->window() != dlg.get())
+            continue;
+        ++checked;
+        const QRect shown = control->geometry();
+        const QSize needed = neededSize(*control);
+        const std::string what = QStringLiteral("\"%1\" (%2), shown %3 x %4 at %5,%6, needs %7 x %8")
+                                     .arg(text, where)
+                                     .arg(shown.width())
+                                     .arg(shown.height())
+                                     .arg(shown.x())
+                                     .arg(shown.y())
+                                     .arg(needed.width())
+                                     .arg(needed.height())
+                                     .toStdString();
+        EXPECT_GE(shown.width(), needed.width()) << what;
+        EXPECT_GE(shown.height(), needed.height()) << what;
+        EXPECT_TRUE(dlg->rect().contains(shown))
+            << what << ": outside the dialog of " << dlg->width() << " x " << dlg->height();
+        // A neighbour drawn over the text hides it as surely as a short control does.
+        for (const QWidget* other : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != control && kit::controlId(other) != kit::NoControlId &&
+                other->isVisibleTo(dlg.get()) && other->geometry().intersects(shown))
+                ADD_FAILURE() << what << ": overlaps the " << other->metaObject()->className() << " at "
+                              << other->x() << "," << other->y();
+    }
+    EXPECT_GT(checked, 0) << where.toStdString() << ": no text found";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TextFit,
+                         testing::Combine(testing::ValuesIn(Fonts), testing::ValuesIn(Dialogs)),
+                         [](const testing::TestParamInfo<TextFit::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+} // namespace

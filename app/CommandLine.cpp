@@ -19,16 +19,13 @@ CommandLine refused(const QString& message, const QString& program) {
     return line;
 }
 
-// A file manager or a desktop entry may hand over the file as a URL rather than as a path.
+// A file manager or a desktop entry may hand over the file as a URL rather than as a path; a URL
+// of anything but a local file gives nothing.
 QString localPathOf(const QString& argument) {
-    if (argument.startsWith(QLatin1String("file://")))
+    if (argument.contains(QLatin1String("://")))
         return QUrl(argument).toLocalFile();
     return argument;
 }
-
-} // namespace
-
-namespace {
 
 // The program's options; help-all is the one Qt adds beside help.
 struct Options {

@@ -2,6 +2,7 @@
 // to the running window and ends; the window's place outlives the program.
 #include "tests/support/Clipboard.h"
 #include "tests/support/TempUserStore.h"
+#include "tests/support/Xdotool.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,13 +19,7 @@
 namespace {
 
 using testing_support::waitFor;
-
-QString xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using testing_support::xdotool;
 
 // The visible main window's id, its place and size on the screen; an empty rectangle while there is
 // none.

@@ -86,13 +86,20 @@ const StoredCase storedCases[] = {
 INSTANTIATE_TEST_SUITE_P(, StoredGeometry, testing::ValuesIn(storedCases),
                          [](const testing::TestParamInfo<StoredCase>& info) { return info.param.name; });
 
+// The keyring is shared with tests that write to it; these cases need none.
+class NoSecrets final : public SecretStore {
+public:
+    QString ReadSecret(const QString&) override { return {}; }
+    bool WriteSecret(const QString&, const QString&, QString&) override { return true; }
+};
+
 class GeometryStore : public testing::Test {
 protected:
     void SetUp() override { InitAppStrings(); }
 
     testing_support::TempUserStore user;
     Settings settings;
-    SettingsStore store{&settings};
+    SettingsStore store{&settings, nullptr, std::make_unique<NoSecrets>()};
 };
 
 TEST_F(GeometryStore, PlaceIsKeptBesideTheSettings) {
@@ -102,7 +109,8 @@ TEST_F(GeometryStore, PlaceIsKeptBesideTheSettings) {
     ASSERT_FALSE(store.SaveWindowGeometry(QRect(-300, 80, 640, 420)).IsError());
     EXPECT_EQ(user.readValue(user.appFile(), "m_window_geometry"), "-300,80,640,420");
     EXPECT_EQ(user.readValue(user.appFile(), "m_bucket"), "pictures");
-    EXPECT_EQ(SettingsStore(&settings).LoadWindowGeometry(), QRect(-300, 80, 640, 420));
+    EXPECT_EQ(SettingsStore(&settings, nullptr, std::make_unique<NoSecrets>()).LoadWindowGeometry(),
+              QRect(-300, 80, 640, 420));
 
     // Loading and saving the settings record neither reads the place nor writes over it.
     ASSERT_FALSE(store.LoadSettings().IsError());

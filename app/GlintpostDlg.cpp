@@ -1,5 +1,6 @@
 #include "app/GlintpostDlg.h"
 
+#include "app/WindowPlacement.h"
 #include "base/AppStrings.h"
 #include "base/Folders.h"
 #include "dialogs/VersionDlg.h"
@@ -14,12 +15,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+
+#include <optional>
+#include <utility>
 
 CGlintpostDlg::CGlintpostDlg(QWidget* parent)
     : kit::CResizableDialog(parent), m_icon(res::LoadIcon(res::IDI_APP)) {
@@ -110,6 +116,7 @@ bool CGlintpostDlg::OnInitDialog() {
     const CError folderError = m_store.LoadSettings();
     if (folderError.IsError())
         kit::ShowError(folderError, nullptr, AppName, 0);
+    RestoreWindowGeometry();
     CError error;
     if (!m_settings.m_convert_folder.isEmpty() && QFileInfo::exists(m_settings.m_convert_folder)) {
         CleanConvertFolder();
@@ -137,7 +144,68 @@ bool CGlintpostDlg::OnInitDialog() {
     m_preview->SetOwner(this);
     m_initialized = true;
     GetClipboardImage();
+    // A picture named on the command line comes after the clipboard's, which it replaces.
+    if (!m_pending_picture.isEmpty())
+        OpenPicture(std::exchange(m_pending_picture, QString()));
     return true;
+}
+
+void CGlintpostDlg::OpenPicture(const QString& path) {
+    if (!m_initialized) {
+        m_pending_picture = path;
+        return;
+    }
+    m_preview->LoadDroppedFile(path);
+}
+
+void CGlintpostDlg::BringToFront() {
+    if (!m_initialized)
+        return; // start-up shows the window when it has finished
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CGlintpostDlg::showEvent(QShowEvent* event) {
+    m_shown = true;
+    kit::CResizableDialog::showEvent(event);
+}
+
+void CGlintpostDlg::RestoreWindowGeometry() {
+    const std::optional<QRect> saved = m_store.LoadWindowGeometry();
+    if (!saved)
+        return;
+    // The screen a new window opens on comes first; the dialog centres itself on it.
+    QList<QRect> screens;
+    const QScreen* current = QGuiApplication::screenAt(QCursor::pos());
+    if (!current)
+        current = QGuiApplication::primaryScreen();
+    if (current)
+        screens.append(current->availableGeometry());
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != current)
+            screens.append(screen->availableGeometry());
+
+    const WindowPlacement placement = PlaceWindow(*saved, screens);
+    resize(placement.size);
+    if (placement.position)
+        move(*placement.position);
+}
+
+void CGlintpostDlg::SaveWindowGeometry() {
+    if (!m_initialized || !m_shown)
+        return;
+    QRect geometry(pos(), size());
+    if (isMaximized() || isFullScreen()) {
+        // The place to come back to is the one before maximizing.
+        const QRect normal = normalGeometry();
+        geometry =
+            QRect(normal.topLeft() - (this->geometry().topLeft() - frameGeometry().topLeft()), normal.size());
+    }
+    const CError error = m_store.SaveWindowGeometry(geometry);
+    // The program is closing: a place that could not be saved only means the next start is centred.
+    (void)error;
 }
 
 void CGlintpostDlg::fail(const CError& error) {
@@ -149,6 +217,7 @@ void CGlintpostDlg::OnDestroy() {
     if (m_destroyed)
         return;
     m_destroyed = true;
+    SaveWindowGeometry();
     m_upload_worker.Stop();
     m_version_timer.stop();
     disconnect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,

@@ -43,6 +43,12 @@ public:
     // Runs start-up, then the window until it closes; -1 when start-up failed.
     int DoModal();
 
+    // Takes the picture at path as it takes a file dropped on the preview; before start-up has
+    // finished, once it has.
+    void OpenPicture(const QString& path);
+    // Shows the window in front of the others and gives it the keyboard.
+    void BringToFront();
+
     // Replaces the version check and its retry period (tests).
     void SetVersionCheck(std::function<CError()> check) { m_version_check = std::move(check); }
     void SetVersionRetryInterval(int milliseconds) { m_version_retry_ms = milliseconds; }
@@ -100,6 +106,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void startUploadWorker();
@@ -123,6 +130,10 @@ private:
     void OnMButtonUp();
     void OnPanMove(QPoint point);
 
+    // The place the window had when it last closed, as far as the screens still show it.
+    void RestoreWindowGeometry();
+    void SaveWindowGeometry();
+
     void createControls();
     void connectMenu();
     void connectUploadWorker();
@@ -139,6 +150,8 @@ private:
     bool m_uploading = false;
     bool m_panning = false;
     bool m_destroyed = false;
+    bool m_shown = false;
+    QString m_pending_picture;
     QPoint m_pan_last;
     QString m_file_path;
     QString m_url;

@@ -242,6 +242,44 @@ CError SettingsStore::SaveSettings() {
     return error;
 }
 
+namespace {
+const QString WindowGeometryName = QStringLiteral("m_window_geometry");
+} // namespace
+
+std::optional<QRect> SettingsStore::LoadWindowGeometry() {
+    QString text;
+    if (m_store->ReadRegistryString(RegistryRoot, WindowGeometryName, text).IsError())
+        return std::nullopt; // never saved, or unreadable: the window takes its first-run place
+    return ParseWindowGeometry(text);
+}
+
+CError SettingsStore::SaveWindowGeometry(const QRect& geometry) {
+    CError error = WriteRegistryString(RegistryRoot, WindowGeometryName, FormatWindowGeometry(geometry));
+    if (error.IsError())
+        error.AddText(QStringLiteral("Save config error"));
+    return error;
+}
+
+QString FormatWindowGeometry(const QRect& geometry) {
+    return FormatText("%d,%d,%d,%d", geometry.x(), geometry.y(), geometry.width(), geometry.height());
+}
+
+std::optional<QRect> ParseWindowGeometry(const QString& text) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    int numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (numbers[2] <= 0 || numbers[3] <= 0)
+        return std::nullopt;
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
 QString SettingsStore::NewUserId() {
     const QUuid id = QUuid::createUuid();
     if (id.isNull())

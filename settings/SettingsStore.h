@@ -4,7 +4,10 @@
 #include "settings/RegistryStore.h"
 #include "settings/Settings.h"
 
+#include <QRect>
+
 #include <memory>
+#include <optional>
 
 // Loads the settings record from the per-user store and saves it back. The secret key goes to the
 // keyring, never to the plain store.
@@ -19,6 +22,11 @@ public:
     CError SaveSettings();
     static QString NewUserId();
 
+    // The main window's place on the screen, kept apart from the settings record: it is written only
+    // when the window closes. A store without it, or with a value that is not a place, reads as none.
+    std::optional<QRect> LoadWindowGeometry();
+    CError SaveWindowGeometry(const QRect& geometry);
+
     CError ReadRegistryString(const QString& keyPath, const QString& name, QString& text);
     CError WriteRegistryString(const QString& keyPath, const QString& name, const QString& text);
 
@@ -31,6 +39,10 @@ private:
     std::unique_ptr<RegistryStore> m_store;
     std::unique_ptr<SecretStore> m_secrets;
 };
+
+// The stored text of a window's place, "left,top,width,height", and back; a size must not be empty.
+QString FormatWindowGeometry(const QRect& geometry);
+std::optional<QRect> ParseWindowGeometry(const QString& text);
 
 // The decimal number at the start of a text: white space, an optional sign, then digits; 0 when
 // there are none.

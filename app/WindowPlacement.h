@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+// Where the main window opens, from the place it had when it last closed.
+struct WindowPlacement {
+    QSize size;
+    // None: the window is placed as on its first run.
+    std::optional<QPoint> position;
+
+    bool operator==(const WindowPlacement&) const = default;
+};
+
+// What a window manager's title bar is taken to cover above the window's contents; the saved position
+// is the outer top-left corner, the saved size that of the contents.
+inline constexpr int TitleBarHeight = 24;
+// How much of the title bar must show on a screen for the user to take hold of it.
+inline constexpr int MinGripWidth = 32;
+inline constexpr int MinGripHeight = 8;
+
+// saved: the window's outer top-left corner and its size when it closed. screens: the area each
+// screen leaves to windows, the one a new window opens on first. A position whose title bar no screen
+// shows (a monitor has gone) is dropped; a size larger than its screen is cut down to it, and the
+// window then starts at that screen's edge.
+WindowPlacement PlaceWindow(const QRect& saved, const QList<QRect>& screens);

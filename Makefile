@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all bootstrap configure build build-asan build-fuzz run test fuzz bench format clean
+.PHONY: all bootstrap configure build build-asan build-fuzz run package test fuzz bench format clean
 
 all: build
 
@@ -39,8 +39,16 @@ build-fuzz: bootstrap
 fuzz: build-fuzz
 	$(SANITIZER_ENV) scripts/run-fuzz $(BUILD_DIR)-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-run: build
+# The demonstration needs the program only, not the test suite.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target glintpost
 	scripts/run-demo $(BUILD_DIR)
+
+# The Debian package, $(BUILD_DIR)/glintpost_<version>_<architecture>.deb, with what the program needs
+# installed (the menu entry, icons, manual page), no tests.
+package: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target glintpost glintpost_desktop_files
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # In random order and two at a time: no test may rely on another having run before it, or not beside it.
 CTEST_ARGS ?= --schedule-random -j2 --output-on-failure --timeout 600

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/GlintpostApp.h"
 #include "base/AppStrings.h"
+#include "resources/desktop/AppId.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
 
     preferX11OnWayland(argc, argv);
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(res::AppId));
     const CommandLine line = ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
     if (const int status = answer(line); status >= 0)
         return status;

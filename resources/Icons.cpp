@@ -1,6 +1,7 @@
 #include "resources/Icons.h"
 
 #include "resources/ResourceIds.h"
+#include "resources/desktop/AppIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -36,27 +37,13 @@ QPixmap menuButtonFace(Panel panel) {
     return pixmap;
 }
 
-// A picture card with a sun and hills, drawn on a 32-unit grid at any size.
+// The application's picture card at any size.
 QPixmap appIcon(int size = 32) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
-    p.setBrush(QColor(40, 120, 200));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    p.setBrush(QColor(255, 210, 60));
-    p.drawEllipse(QRectF(8, 8, 8, 8));
-    p.setBrush(Qt::white);
-    QPainterPath hill;
-    hill.moveTo(5, 26);
-    hill.lineTo(14, 16);
-    hill.lineTo(20, 22);
-    hill.lineTo(23, 19);
-    hill.lineTo(27, 26);
-    hill.closeSubpath();
-    p.drawPath(hill);
+    DrawAppIcon(p);
     return pixmap;
 }
 

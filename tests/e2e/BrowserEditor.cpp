@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -61,23 +62,22 @@ void EditorPageServer::accept() {
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         // The browser may open a connection ahead of need and send nothing on it; every request is
         // answered as soon as it is whole, on whichever connection it came.
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-            const qsizetype headEnd = request.indexOf("\r\n\r\n");
-            if (headEnd < 0) {
-                socket->setProperty("request", request);
+        auto received = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+            if (socket->state() != QAbstractSocket::ConnectedState)
+                return; // answered and closing
+            received->append(socket->readAll());
+            const qsizetype headEnd = received->indexOf("\r\n\r\n");
+            if (headEnd < 0)
                 return;
-            }
             qsizetype length = 0;
-            for (const QByteArray& line : request.left(headEnd).split('\n'))
+            for (const QByteArray& line : received->left(headEnd).split('\n'))
                 if (line.toLower().startsWith("content-length:"))
                     length = line.mid(15).trimmed().toLongLong();
-            if (request.size() < headEnd + 4 + length) {
-                socket->setProperty("request", request);
+            if (received->size() < headEnd + 4 + length)
                 return;
-            }
-            socket->setProperty("request", QByteArray());
-            socket->write(answer(request.left(headEnd + 4 + length)));
+            socket->write(answer(received->left(headEnd + 4 + length)));
+            // One request a connection: the answer says so, and the browser opens another.
             socket->disconnectFromHost();
         });
     }

@@ -7,31 +7,35 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <csignal>
 #include <memory>
-#include <unistd.h>
+#include <signal.h>
 
 namespace {
 
-// Whether a process of that group is still running; one that has ended but not been reaped yet
-// writes nothing more.
-bool groupRunning(pid_t group) {
-    const QStringList ids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& id : ids) {
-        QFile file(QStringLiteral("/proc/%1/stat").arg(id));
-        if (!file.open(QIODevice::ReadOnly))
+// The running processes that were started with the folder in their command line: the browser
+// hands its profile to each helper it starts, including those that leave its session. One that
+// has ended but not been reaped yet writes nothing more.
+QList<pid_t> processesUsing(const QString& folder) {
+    QList<pid_t> found;
+    const QByteArray path = folder.toLocal8Bit();
+    for (const QString& id : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const pid_t pid = static_cast<pid_t>(id.toLongLong(&numeric));
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(id));
+        QFile status(QStringLiteral("/proc/%1/stat").arg(id));
+        if (!numeric || !command.open(QIODevice::ReadOnly) || !command.readAll().contains(path) ||
+            !status.open(QIODevice::ReadOnly))
             continue;
-        // "PID (COMMAND) STATE PPID PGRP ...", where the command may hold spaces and parentheses.
-        const QByteArray stat = file.readAll();
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
-            return true;
+        // "PID (COMMAND) STATE ...", where the command may hold spaces and parentheses.
+        const QByteArray stat = status.readAll();
+        if (stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z")
+            found.append(pid);
     }
-    return false;
+    return found;
 }
 
-bool waitForGroupEnd(pid_t group, int timeoutMs) {
-    for (int waited = 0; groupRunning(group); waited += 50) {
+bool waitUntilNoneUses(const QString& folder, int timeoutMs) {
+    for (int waited = 0; !processesUsing(folder).isEmpty(); waited += 50) {
         if (waited >= timeoutMs)
             return false;
         QThread::msleep(50);
@@ -123,23 +127,23 @@ ChromiumWindow::ChromiumWindow(const QString& url, const QRect& geometry) {
                      QStringLiteral("--window-position=%1,%2").arg(geometry.x()).arg(geometry.y()),
                      QStringLiteral("--window-size=%1,%2").arg(geometry.width()).arg(geometry.height()),
                      QStringLiteral("--app=") + url});
-    if (m_process.waitForStarted(10000))
-        m_group = static_cast<pid_t>(m_process.processId());
+    m_process.waitForStarted(10000);
 }
 
 ChromiumWindow::~ChromiumWindow() {
-    if (m_group == 0)
-        return;
     // On a terminate request the browser closes its window and ends its helper processes; they
     // outlive it by a moment and still write into the profile, which must not go before them.
-    m_process.terminate();
-    if (!m_process.waitForFinished(15000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(15000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
     }
-    if (!waitForGroupEnd(m_group, 10000)) {
-        ::kill(-m_group, SIGKILL);
-        waitForGroupEnd(m_group, 5000);
+    if (!waitUntilNoneUses(m_folder.path(), 10000)) {
+        for (const pid_t pid : processesUsing(m_folder.path()))
+            ::kill(pid, SIGKILL);
+        waitUntilNoneUses(m_folder.path(), 5000);
     }
 }
 

@@ -9,8 +9,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include <sys/types.h>
-
 // A web page with an editor, as a browser shows it, and the browser that shows it: a receiving
 // program whose drop handling the test does not write itself.
 
@@ -58,5 +56,4 @@ public:
 private:
     QTemporaryDir m_folder;
     QProcess m_process;
-    pid_t m_group = 0; // the browser's process and session
 };

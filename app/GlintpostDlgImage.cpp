@@ -206,6 +206,7 @@ void CGlintpostDlg::OnImageChanged() {
 void CGlintpostDlg::UpdateStatusLine() {
     m_status->setText(
         StatusLineText(m_preview->fittedWidth(), m_preview->fittedHeight(), m_preview->fileSize()));
+    FitAnchoredWidth(m_status);
 }
 
 // ---- Panning and the wheel ----

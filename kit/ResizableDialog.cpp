@@ -31,6 +31,16 @@ void CResizableDialog::AddAnchor(QWidget* control, QPointF topLeftPercent, QPoin
                          bottomRight - bottomRightAnchor});
 }
 
+void CResizableDialog::FitAnchoredWidth(QWidget* control) {
+    const int missing = control->sizeHint().width() - control->width();
+    if (missing <= 0)
+        return;
+    for (Anchor& anchor : m_anchors)
+        if (anchor.control == control)
+            anchor.topLeftOffset.rx() -= missing;
+    control->setGeometry(control->geometry().adjusted(-missing, 0, 0, 0));
+}
+
 void CResizableDialog::ArrangeLayout() {
     const QSize clientSize = size();
     for (const Anchor& anchor : m_anchors) {

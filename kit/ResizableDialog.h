@@ -22,6 +22,9 @@ public:
     // Records the current client size as the reference for all anchors added afterwards.
     void ResizableInit();
     void AddAnchor(QWidget* control, QPointF topLeftPercent, QPointF bottomRightPercent);
+    // Widens an anchored control to the left until its text fits, and keeps that width as the window
+    // resizes: for texts set while the window runs, which the template's width was not made for.
+    void FitAnchoredWidth(QWidget* control);
     void ArrangeLayout();
 
 protected:

@@ -6,6 +6,7 @@
 #include "dialogs/StorageDlg.h"
 #include "dialogs/VersionDlg.h"
 #include "kit/DialogTemplate.h"
+#include "preview/StaticBitmap.h"
 
 #include "tests/support/Clipboard.h"
 #include "tests/support/RecordingPresenter.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,17 @@ void PrintTo(const DialogCase& dialog, std::ostream* out) {
     *out << dialog.name;
 }
 
+// A picture whose file is over 100 KB: noise in one corner, one colour elsewhere.
+QImage noisyPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QRandomGenerator random(3);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            image.setPixel(x, y, random.generate() | 0xFF000000u);
+    return image;
+}
+
 // Each dialog as it looks once its start-up has run, before its modal loop would begin.
 const DialogCase Dialogs[] = {
     {"Main",
@@ -70,6 +83,35 @@ const DialogCase Dialogs[] = {
          auto dlg = std::make_unique<testing_support::TestableDlg>();
          dlg->SetVersionCheck([] { return CError(); });
          if (!dlg->OnInitDialog())
+             return nullptr;
+         return dlg;
+     }},
+    // The status line's text is set while the window runs, and is longest for a large file of the
+    // largest size a picture is fitted to.
+    {"MainWithALargeFile",
+     [](Surroundings& s) -> std::unique_ptr<QDialog> {
+         s.user.writeValue(s.user.appFile(), "m_convert_folder", s.convertRoot.path() + "/convert/");
+         s.user.writeValue(s.user.appFile(), "m_max_image_size", "2000");
+         auto dlg = std::make_unique<testing_support::TestableDlg>();
+         dlg->SetVersionCheck([] { return CError(); });
+         if (!dlg->OnInitDialog())
+             return nullptr;
+         const QString path = s.convertRoot.filePath(QStringLiteral("large.png"));
+         if (!noisyPicture(2000, 1500).save(path))
+             return nullptr;
+         dlg->OpenPicture(path);
+         auto* preview = dlg->findChild<CStaticBitmap*>();
+         if (!preview || preview
+                             ->Convert(s.convertRoot.filePath(QStringLiteral("large-converted.png")),
+                                       QStringLiteral("image/png"), 100)
+                             .IsError())
+             return nullptr;
+         dlg->UpdateStatusLine();
+         const QLabel* status = nullptr;
+         for (QLabel* label : dlg->findChildren<QLabel*>())
+             if (label->text().startsWith(QLatin1String("Size ")))
+                 status = label;
+         if (!status || !status->text().endsWith(QLatin1String(" Kb")))
              return nullptr;
          return dlg;
      }},

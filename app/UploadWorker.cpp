@@ -98,7 +98,7 @@ CError UploadWorker::UploadConvertedFile(const UploadJob& job) {
                 error.AddSystemText(exception.GetSystemText());
             error.AddFormat("%s", exception.GetDisplayText());
         }
-    QThread::msleep(200);
+    QThread::msleep(ProgressLingerMs);
     emit progressEnded();
     return error;
 }

@@ -43,6 +43,9 @@ struct UploadOutcome {
 class UploadWorker : public QObject {
     Q_OBJECT
 public:
+    // The full progress bar stays on screen this long after the transfer, so that it is seen.
+    static constexpr unsigned long ProgressLingerMs = 200;
+
     explicit UploadWorker(QObject* parent = nullptr);
     // Cancels a running upload and waits for it, without serving any events.
     ~UploadWorker() override;

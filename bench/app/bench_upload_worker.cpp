@@ -1,9 +1,9 @@
 // A 20 MiB upload on loopback through the window's path next to the client alone, to a fast sink and
 // to s3rver (the servers bench_s3_upload uses). The window's path is UploadWorker running the client
 // on its thread while its progress reaches a progress bar on the user-interface thread through a
-// running QApplication event loop. Its time runs from Start to the 100 % report on that thread, which
-// comes when the server has taken the file, as PutFile's return does for the client alone; the time
-// to the finished report, with the short pause before the bar goes away, is shown beside it. While the
+// running QApplication event loop. Its time runs from Start to the finished report on that thread,
+// less the pause that leaves the full bar on screen on purpose, as the client alone is timed to
+// PutFile's return; the time to the finished report with that pause is shown beside it. While the
 // window's path runs, a probe on the user-interface thread asks for a repaint twice a frame and records
 // how long the longest one waited; a window that repaints within a 60 Hz frame keeps that under 16.7 ms.
 // idle_window measures the same without an upload, as the machine's own share of that wait. At the end
@@ -208,7 +208,8 @@ void BM_UploadThroughTheWindowPath(benchmark::State& state, int which) {
         worker.Start({s.path, target.server, target.accessKey, target.secretKey, target.bucket,
                       QStringLiteral("bench"), 0});
         loop.exec();
-        finishedSeconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        const double lastFinishedSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        finishedSeconds += lastFinishedSeconds;
         probe->Stop();
         longestRepaintMs = std::max(longestRepaintMs, probe->longestMs());
         paints += probe->paints();
@@ -217,7 +218,9 @@ void BM_UploadThroughTheWindowPath(benchmark::State& state, int which) {
                                                         : "no 100 % report");
             return;
         }
-        const double seconds = static_cast<double>(completeNs) / 1e9;
+        // From the start to the outcome in the window, as the client alone is timed to the server's
+        // answer, less the moment the full bar is left on screen on purpose.
+        const double seconds = lastFinishedSeconds - double(UploadWorker::ProgressLingerMs) / 1e3;
         g_seconds[targetName(which) + "/window_path"].push_back(seconds);
         state.SetIterationTime(seconds);
     }

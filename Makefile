@@ -52,9 +52,13 @@ package: configure
 
 # In random order and two at a time: no test may rely on another having run before it, or not beside it.
 CTEST_ARGS ?= --schedule-random -j2 --output-on-failure --timeout 600
+# LeakSanitizer's check at exit stops every thread with a tracer, which on a loaded machine has crashed
+# ("Tracer caught signal 11") after a case had passed. Such a case runs once more; a real finding fails
+# again, and the regular build's run above retries nothing.
+SANITIZER_CTEST_ARGS ?= --repeat until-pass:2
 test: build build-asan build-fuzz
 	scripts/test-session ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS)
-	$(SANITIZER_ENV) scripts/test-session ctest --test-dir $(BUILD_DIR)-asan $(CTEST_ARGS)
+	$(SANITIZER_ENV) scripts/test-session ctest --test-dir $(BUILD_DIR)-asan $(CTEST_ARGS) $(SANITIZER_CTEST_ARGS)
 	$(SANITIZER_ENV) scripts/run-fuzz $(BUILD_DIR)-fuzz 10
 
 bench: bootstrap

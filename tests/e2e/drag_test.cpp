@@ -12,6 +12,7 @@
 #include "tests/support/Clipboard.h"
 #include "tests/support/ExpectedDragData.h"
 #include "tests/support/TempUserStore.h"
+#include "tests/support/Xdotool.h"
 #include "tests/support/peers/HttpGet.h"
 #include "tests/support/peers/S3rver.h"
 
@@ -36,13 +37,7 @@
 namespace {
 
 using testing_support::waitFor;
-
-QString xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using testing_support::xdotool;
 
 QImage screenshot() {
     QImage image(320, 200, QImage::Format_RGB32);

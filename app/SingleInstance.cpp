@@ -65,12 +65,10 @@ CSingleInstance::Start CSingleInstance::Begin(const QString& path, CError& error
     // Without the lock the start goes on: at worst two windows run, as they would without this.
     lock.tryLock(LockTimeoutMs);
 
-    QLocalSocket probe;
-    probe.connectToServer(m_socket_path);
-    if (probe.waitForConnected(ConnectTimeoutMs)) {
-        probe.abort();
-        return handOver(path, error) ? Start::HandedOver : Start::Unanswered;
-    }
+    QLocalSocket socket;
+    socket.connectToServer(m_socket_path);
+    if (socket.waitForConnected(ConnectTimeoutMs))
+        return handOver(socket, path, error) ? Start::HandedOver : Start::Unanswered;
     // Nobody listens: a socket file there is left over from a crash.
     QLocalServer::removeServer(m_socket_path);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -83,16 +81,12 @@ CSingleInstance::Start CSingleInstance::Begin(const QString& path, CError& error
     return Start::Listening;
 }
 
-bool CSingleInstance::handOver(const QString& path, CError& error) {
-    QLocalSocket socket;
-    socket.connectToServer(m_socket_path);
+bool CSingleInstance::handOver(QLocalSocket& socket, const QString& path, CError& error) {
     QByteArray answer;
-    if (socket.waitForConnected(ConnectTimeoutMs)) {
-        socket.write(RequestFor(path));
-        if (socket.waitForBytesWritten(AnswerTimeoutMs))
-            while (answer.size() < Answer.size() && socket.waitForReadyRead(AnswerTimeoutMs))
-                answer += socket.read(Answer.size() - answer.size());
-    }
+    socket.write(RequestFor(path));
+    if (socket.waitForBytesWritten(AnswerTimeoutMs))
+        while (answer.size() < Answer.size() && socket.waitForReadyRead(AnswerTimeoutMs))
+            answer += socket.read(Answer.size() - answer.size());
     if (answer == Answer)
         return true;
     error.SetError();

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 
@@ -44,7 +45,8 @@ signals:
     void Requested(const QString& path);
 
 private:
-    bool handOver(const QString& path, CError& error);
+    // Sends the request on a socket connected to the running instance and waits for its answer.
+    bool handOver(QLocalSocket& socket, const QString& path, CError& error);
     void onNewConnection();
 
     QString m_socket_path;

@@ -1,5 +1,7 @@
 #include "image/PngWriter.h"
 
+#include "image/DeflateJoin.h"
+
 #include <QColorSpace>
 #include <QtEndian>
 
@@ -17,16 +19,19 @@
 
 namespace {
 
-// Level 4 of either library: the first level whose files are no larger than zlib's level 6 with the
-// filters below, at a third of its time.
-// libdeflate's levels for one stream. Photographs: level 4 already beats zlib's level 6 by some
-// percent. Screens and drawings: level 6, whose lazy matching keeps their files below zlib's.
+// libdeflate's levels. Photographs: level 4 already beats zlib's level 6 by some percent. Screens and
+// drawings: level 6, whose lazy matching keeps their files below zlib's.
 constexpr int PhotographLevel = 4;
 constexpr int DrawingLevel = 6;
 // Smooth gradients (soft shadows, glows, fading alpha) filter to long runs of differences of one or two,
-// where libdeflate below its slow levels loses to zlib's level 6 with filtered-data matching. Those go to
-// zlib at those settings, in bands on all cores.
+// where libdeflate below its slow levels mostly loses to zlib's level 6 with filtered-data matching, but
+// not everywhere: a photograph or text within such a picture still goes better to libdeflate. So each
+// band of a picture with gradients goes to whichever of the two makes the smaller stream of a slice of it.
 constexpr int GradientZlibLevel = 6;
+constexpr int GradientLibdeflateLevel = 7;
+// The slice is this part of the band, from its middle: enough to judge by, a few percent of the work.
+constexpr std::size_t SliceFraction = 16;
+constexpr std::size_t MinSliceBytes = 16 * 1024;
 // Eight bands keep two cores busy to the end even where one part of the picture (a photograph in a
 // page) costs far more than the rest; more bands only lose matches across their edges.
 constexpr int MaxBands = 8;
@@ -171,6 +176,7 @@ struct Band {
     int rows = 0;
     std::uint64_t zeros = 0;      // filtered bytes of 0
     std::uint64_t smallSteps = 0; // filtered bytes of ±1 and ±2
+    bool zlib = false;            // compressed by zlib, else by libdeflate
     std::vector<std::uint8_t> deflated;
     std::uint32_t adler = 1;
     bool ok = true;
@@ -214,82 +220,129 @@ void filterBand(const QImage& image, const Layout& layout, Band& band, std::uint
     }
 }
 
-// Raw deflate of one band, ending on a byte boundary with a non-final empty stored block (a full
-// flush) unless it is the last, so that the bands joined in order form one stream.
-void deflateBand(const std::uint8_t* filtered, const Layout& layout, Band& band, bool last) {
+// Raw deflate with zlib at the gradient settings into out, primed with the primed bytes before begin.
+// Unless finishing, it ends on a byte boundary with a non-final empty stored block (a full flush), so
+// that what follows joins on.
+bool zlibDeflate(const std::uint8_t* begin, std::size_t length, std::size_t primed, bool finish,
+                 std::vector<std::uint8_t>& out) {
     z_stream stream{};
-    if (deflateInit2(&stream, GradientZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK) {
-        band.ok = false;
-        return;
-    }
-    const std::uint8_t* begin = filtered + std::size_t(band.firstRow) * layout.lineBytes;
-    const std::size_t length = std::size_t(band.rows) * layout.lineBytes;
-    if (band.firstRow > 0) {
-        const std::size_t primed =
-            std::min<std::size_t>(WindowBytes, std::size_t(band.firstRow) * layout.lineBytes);
+    if (deflateInit2(&stream, GradientZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK)
+        return false;
+    if (primed > 0)
         deflateSetDictionary(&stream, begin - primed, uInt(primed));
-    }
+    // A full flush adds an empty stored block and may need a few bytes of the bound's slack.
+    out.resize(deflateBound(&stream, uLong(length)) + 16);
     stream.next_in = const_cast<Bytef*>(begin);
     stream.avail_in = uInt(length);
-    stream.next_out = band.deflated.data();
-    stream.avail_out = uInt(band.deflated.size());
-    const int status = deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
-    band.ok = last ? status == Z_STREAM_END : status == Z_OK && stream.avail_in == 0;
-    band.deflated.resize(band.deflated.size() - stream.avail_out);
-    band.adler = std::uint32_t(libdeflate_adler32(1, begin, length));
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    const int status = deflate(&stream, finish ? Z_FINISH : Z_FULL_FLUSH);
+    out.resize(out.size() - stream.avail_out);
     deflateEnd(&stream);
+    return finish ? status == Z_STREAM_END : status == Z_OK && stream.avail_in == 0;
 }
 
-// The zlib stream of bands deflated on all cores: a header, the bands in order, and the checksum of
-// the whole, combined from the bands' own.
-QByteArray zlibFromBands(const std::uint8_t* filtered, const Layout& layout, std::vector<Band>& bands) {
-    z_stream sizing{};
-    if (deflateInit2(&sizing, GradientZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK)
-        return {};
-    for (Band& band : bands) {
-        // A full flush adds an empty stored block and may need a few bytes of the bound's slack.
-        band.deflated.resize(deflateBound(&sizing, uLong(std::size_t(band.rows) * layout.lineBytes)) + 16);
-    }
-    deflateEnd(&sizing);
-    runOnCores(int(bands.size()), [&](int i) {
-        deflateBand(filtered, layout, bands[std::size_t(i)], std::size_t(i) + 1 == bands.size());
-    });
-    std::size_t total = 2 + 4;
-    for (const Band& band : bands) {
-        if (!band.ok)
-            return {};
-        total += band.deflated.size();
-    }
-    QByteArray stream;
-    stream.reserve(qsizetype(total));
-    stream.append("\x78\x9c", 2); // deflate with a 32 KiB window, default level
-    uLong adler = 1;
-    for (const Band& band : bands) {
-        stream.append(reinterpret_cast<const char*>(band.deflated.data()), qsizetype(band.deflated.size()));
-        adler = adler32_combine(adler, band.adler, z_off_t(std::size_t(band.rows) * layout.lineBytes));
-    }
-    char trailer[4];
-    qToBigEndian<std::uint32_t>(std::uint32_t(adler), trailer);
-    stream.append(trailer, 4);
-    return stream;
+// Raw deflate of one band with zlib, primed with the end of the band before, so that the band loses
+// almost nothing at its edge.
+void zlibBand(const std::uint8_t* filtered, const Layout& layout, Band& band, bool last) {
+    const std::uint8_t* begin = filtered + std::size_t(band.firstRow) * layout.lineBytes;
+    const std::size_t primed =
+        std::min<std::size_t>(WindowBytes, std::size_t(band.firstRow) * layout.lineBytes);
+    band.ok = zlibDeflate(begin, std::size_t(band.rows) * layout.lineBytes, primed, last, band.deflated);
 }
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-QByteArray zlibWhole(const std::uint8_t* filtered, std::size_t length, int level) {
+// Raw deflate with libdeflate, as a stream of its own; empty when it fails.
+std::vector<std::uint8_t> libdeflateStream(const std::uint8_t* begin, std::size_t length, int level) {
     const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
         libdeflate_alloc_compressor(level));
     if (!compressor)
         return {};
-    QByteArray stream(qsizetype(libdeflate_zlib_compress_bound(compressor.get(), length)), Qt::Uninitialized);
-    const std::size_t written = libdeflate_zlib_compress(compressor.get(), filtered, length, stream.data(),
-                                                         std::size_t(stream.size()));
-    if (written == 0)
-        return {};
-    stream.truncate(qsizetype(written));
+    std::vector<std::uint8_t> deflated(libdeflate_deflate_compress_bound(compressor.get(), length));
+    deflated.resize(
+        libdeflate_deflate_compress(compressor.get(), begin, length, deflated.data(), deflated.size()));
+    return deflated;
+}
+
+// Raw deflate of one band with libdeflate. libdeflate can neither flush nor start from the band before,
+// so the band is a stream of its own for DeflateJoiner, and its first matches cannot reach back across
+// its edge.
+void libdeflateBand(const std::uint8_t* filtered, const Layout& layout, Band& band, int level) {
+    const std::uint8_t* begin = filtered + std::size_t(band.firstRow) * layout.lineBytes;
+    band.deflated = libdeflateStream(begin, std::size_t(band.rows) * layout.lineBytes, level);
+    band.ok = !band.deflated.empty();
+}
+
+// Whether zlib makes a smaller stream of the band's slice than libdeflate at the gradient levels.
+bool zlibWinsOnSlice(const std::uint8_t* filtered, const Layout& layout, const Band& band) {
+    const std::size_t length = std::size_t(band.rows) * layout.lineBytes;
+    const std::size_t slice = std::min(length, std::max(length / SliceFraction, MinSliceBytes));
+    const std::uint8_t* begin =
+        filtered + std::size_t(band.firstRow) * layout.lineBytes + (length - slice) / 2;
+    const std::size_t ours = libdeflateStream(begin, slice, GradientLibdeflateLevel).size();
+    std::vector<std::uint8_t> theirs;
+    return zlibDeflate(begin, slice, 0, true, theirs) && theirs.size() < ours;
+}
+
+// The zlib stream around the bands' deflate data: a header, the data, and the checksum of the whole,
+// combined from the bands' own.
+QByteArray zlibFramed(const std::vector<std::uint8_t>& deflate, const Layout& layout,
+                      const std::vector<Band>& bands) {
+    QByteArray stream;
+    stream.reserve(qsizetype(deflate.size() + 6));
+    stream.append("\x78\x9c", 2); // deflate with a 32 KiB window, default level
+    stream.append(reinterpret_cast<const char*>(deflate.data()), qsizetype(deflate.size()));
+    uLong adler = 1;
+    for (const Band& band : bands)
+        adler = adler32_combine(adler, band.adler, z_off_t(std::size_t(band.rows) * layout.lineBytes));
+    char trailer[4];
+    qToBigEndian<std::uint32_t>(std::uint32_t(adler), trailer);
+    stream.append(trailer, 4);
     return stream;
+}
+
+// How the bands of one picture are compressed.
+struct Compression {
+    PngDeflater deflater = PngDeflater::Automatic; // Automatic: each band by its slice
+    int level = DrawingLevel;                      // libdeflate's
+};
+
+// The zlib stream of the filtered rows, compressed band by band on all cores.
+QByteArray zlibStream(const std::uint8_t* filtered, const Layout& layout, std::vector<Band>& bands,
+                      Compression compression) {
+    runOnCores(int(bands.size()), [&](int i) {
+        Band& band = bands[std::size_t(i)];
+        const bool last = std::size_t(i) + 1 == bands.size();
+        int level = compression.level;
+        if (compression.deflater == PngDeflater::Automatic) {
+            band.zlib = zlibWinsOnSlice(filtered, layout, band);
+            level = GradientLibdeflateLevel;
+        } else {
+            band.zlib = compression.deflater == PngDeflater::Zlib;
+        }
+        if (band.zlib)
+            zlibBand(filtered, layout, band, last);
+        else
+            libdeflateBand(filtered, layout, band, level);
+        const std::uint8_t* begin = filtered + std::size_t(band.firstRow) * layout.lineBytes;
+        band.adler = std::uint32_t(libdeflate_adler32(1, begin, std::size_t(band.rows) * layout.lineBytes));
+    });
+    DeflateJoiner joined;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        const Band& band = bands[i];
+        if (!band.ok)
+            return {};
+        // zlib's bands end with a flush already; libdeflate's end with a final block of their own.
+        if (band.zlib) {
+            joined.bytes().insert(joined.bytes().end(), band.deflated.begin(), band.deflated.end());
+        } else if (!joined.Append(band.deflated.data(), band.deflated.size(), i + 1 == bands.size())) {
+            return {};
+        }
+    }
+    return zlibFramed(joined.bytes(), layout, bands);
 }
 
 void appendChunk(QByteArray& file, const char* type, const char* data, std::size_t length) {
@@ -328,14 +381,17 @@ QByteArray encode(const QImage& image, PngDeflater deflater) {
     }
     const double pixelBytes = double(layout.rowBytes) * double(layout.height);
     const bool photograph = double(zeros) < PhotographZeros * pixelBytes;
-    if (deflater == PngDeflater::Automatic) {
-        const bool gradients = !photograph && double(smallSteps) >= GradientSmallSteps * pixelBytes;
-        deflater = gradients ? PngDeflater::Bands : PngDeflater::Whole;
+    Compression compression{deflater, photograph ? PhotographLevel : DrawingLevel};
+    const bool gradients = !photograph && double(smallSteps) >= GradientSmallSteps * pixelBytes;
+    if (deflater == PngDeflater::Automatic && !gradients)
+        compression.deflater = PngDeflater::Libdeflate;
+    QByteArray stream = zlibStream(filtered.get(), layout, bands, compression);
+    if (stream.isEmpty() && compression.deflater != PngDeflater::Zlib) {
+        // libdeflate's bands did not join (which would be a fault of ours) or memory ran short; zlib's
+        // bands need no joining.
+        compression.deflater = PngDeflater::Zlib;
+        stream = zlibStream(filtered.get(), layout, bands, compression);
     }
-    const QByteArray stream =
-        deflater == PngDeflater::Bands
-            ? zlibFromBands(filtered.get(), layout, bands)
-            : zlibWhole(filtered.get(), filteredLength, photograph ? PhotographLevel : DrawingLevel);
     filtered.reset();
     if (stream.isEmpty())
         return {};

@@ -7,14 +7,14 @@
 // size. It writes the file QImageWriter would write for the same picture (the same colour type, the
 // same pixels, the same pHYs chunk), but picks its own filters and compressor.
 
-// How the filtered rows are compressed. Automatic picks by content; the others are for comparison.
+// How the filtered rows are compressed. Either way, bands of rows are compressed on all cores and joined
+// into one stream. Automatic picks by content; the others are for comparison.
 enum class PngDeflater {
     Automatic,
-    // One stream from libdeflate on one thread: fastest where long matches abound (screens, drawings).
-    Whole,
-    // zlib on bands of rows, compressed on all cores and joined into one stream: fastest on photographs,
-    // where libdeflate's files come out larger than zlib's.
-    Bands,
+    // libdeflate: the fastest at a given size on most pictures.
+    Libdeflate,
+    // zlib with its filtered-data strategy: smaller than libdeflate's fast levels on smooth gradients.
+    Zlib,
 };
 
 // Whether EncodePng writes this picture as QImageWriter would: 32-bit pictures (RGB32, ARGB32 and

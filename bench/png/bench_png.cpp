@@ -234,23 +234,23 @@ int main(int argc, char** argv) {
     };
     std::vector<Way> ways = {{"ours", PngDeflater::Automatic}};
     if (everyDeflater)
-        ways.insert(ways.end(), {{"  whole", PngDeflater::Whole}, {"  bands", PngDeflater::Bands}});
+        ways.insert(ways.end(), {{"  libdeflate", PngDeflater::Libdeflate}, {"  zlib", PngDeflater::Zlib}});
 
     std::printf("PNG encoding, median of %d runs, %u cores\n", runs, std::thread::hardware_concurrency());
-    std::printf("%-28s %-7s %9s %11s %8s %8s %9s %6s\n", "picture", "writer", "time ms", "size", "time x",
+    std::printf("%-28s %-10s %9s %11s %8s %8s %9s %6s\n", "picture", "writer", "time ms", "size", "time x",
                 "size x", "floor ms", "pixels");
     double logSum = 0;
     int counted = 0;
     for (const Picture& picture : corpus) {
         QByteArray theirs;
         const double qtMs = medianMs(runs, [&] { theirs = qtPng(picture.image); });
-        std::printf("%-28s %-7s %9.1f %11lld\n", picture.name, "Qt", qtMs,
+        std::printf("%-28s %-10s %9.1f %11lld\n", picture.name, "Qt", qtMs,
                     static_cast<long long>(theirs.size()));
         for (const Way& way : ways) {
             QByteArray ours;
             const double ourMs = medianMs(runs, [&] { ours = EncodePng(picture.image, way.deflater); });
             const double timeRatio = ourMs / qtMs;
-            std::printf("%-28s %-7s %9.1f %11lld %8.3f %8.3f %9.2f %6s\n", "", way.name, ourMs,
+            std::printf("%-28s %-10s %9.1f %11lld %8.3f %8.3f %9.2f %6s\n", "", way.name, ourMs,
                         static_cast<long long>(ours.size()), timeRatio,
                         double(ours.size()) / double(theirs.size()), floorMs(picture.image, runs),
                         samePixels(ours, theirs) ? "same" : "DIFFER");

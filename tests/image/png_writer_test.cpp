@@ -145,6 +145,22 @@ QImage alphaRamp(int width, int height, QImage::Format format) {
     return image.convertToFormat(format);
 }
 
+// Soft glows over transparency above and below text-like stripes, so that the bands of one stream go to
+// different compressors and back.
+QImage stripesBetweenGlows(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        const int glowY = y < height / 2 ? height / 6 : height * 5 / 6;
+        for (int x = 0; x < width; ++x) {
+            const int distance = std::abs(x - width / 2) + std::abs(y - glowY);
+            const QRgb glow = qRgba(200, 120 + (x + y) % 3, 40, std::max(0, 255 - distance));
+            const QRgb stripe = (x / 3 + y / 7) % 4 == 0 ? qRgba(20, 20, 20, 255) : qRgba(250, 250, 250, 255);
+            image.setPixel(x, y, y < height / 3 || y >= height * 2 / 3 ? glow : stripe);
+        }
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 struct Case {
     const char* name;
     QImage image;
@@ -164,6 +180,7 @@ std::vector<Case> pictures() {
         {"every filter, RGBA", everyFilter(QImage::Format_ARGB32)},
         {"several bands with alpha", alphaRamp(300, 401, QImage::Format_ARGB32_Premultiplied)},
         {"several bands of noise", noise(257, 263, QImage::Format_RGB32, 7)},
+        {"stripes between glows", stripesBetweenGlows(400, 600)},
     };
 }
 
@@ -172,7 +189,8 @@ TEST(PngWriter, DecodesToThePixelsOfQtsFileWithSoundChunks) {
         ASSERT_TRUE(PngEncodes(c.image)) << c.name;
         const QByteArray theirs = qtPng(c.image);
         const std::vector<Chunk> theirChunks = chunksOf(theirs);
-        for (const PngDeflater deflater : {PngDeflater::Automatic, PngDeflater::Whole, PngDeflater::Bands}) {
+        for (const PngDeflater deflater :
+             {PngDeflater::Automatic, PngDeflater::Libdeflate, PngDeflater::Zlib}) {
             const std::string name = std::string(c.name) + " / deflater " + std::to_string(int(deflater));
             const QByteArray ours = EncodePng(c.image, deflater);
             ASSERT_TRUE(ours.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) << name;

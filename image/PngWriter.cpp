@@ -1,6 +1,7 @@
 #include "image/PngWriter.h"
 
 #include "image/DeflateJoin.h"
+#include "image/PngFilter.h"
 
 #include <QColorSpace>
 #include <QtEndian>
@@ -84,76 +85,6 @@ private:
     int m_first = 0;
 };
 
-// One row as the file stores it: red, green, blue, and alpha for RGBA.
-void packRow(const QRgb* in, const Layout& layout, std::uint8_t* out) {
-    const int width = layout.width;
-    if (layout.channels == 3) {
-        for (int x = 0; x < width; ++x, out += 3) {
-            const QRgb p = in[x];
-            out[0] = std::uint8_t(p >> 16);
-            out[1] = std::uint8_t(p >> 8);
-            out[2] = std::uint8_t(p);
-        }
-        return;
-    }
-    for (int x = 0; x < width; ++x, out += 4) {
-        const QRgb p = in[x];
-        out[0] = std::uint8_t(p >> 16);
-        out[1] = std::uint8_t(p >> 8);
-        out[2] = std::uint8_t(p);
-        out[3] = std::uint8_t(p >> 24);
-    }
-}
-
-inline std::uint32_t magnitude(std::uint8_t filtered) {
-    // A filtered byte is a small signed difference: 255 is as cheap as 1.
-    const int v = std::int8_t(filtered);
-    return std::uint32_t(v < 0 ? -v : v);
-}
-
-inline std::uint8_t paeth(int a, int b, int c) {
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    const int ab = pa <= pb ? a : b;
-    const int abMin = pa <= pb ? pa : pb;
-    return std::uint8_t(abMin <= pc ? ab : c);
-}
-
-// Writes the filter type and the filtered row to out, choosing the filter whose output has the least
-// sum of magnitudes, the rule that gives the smallest files for the cost of one pass per filter.
-void filterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, int bpp,
-               std::uint8_t* scratch, std::uint8_t* out) {
-    std::uint8_t* candidates[5] = {const_cast<std::uint8_t*>(row), scratch, scratch + bytes,
-                                   scratch + 2 * bytes, scratch + 3 * bytes};
-    std::uint64_t costs[5] = {0, 0, 0, 0, 0};
-    std::uint8_t* sub = candidates[1];
-    std::uint8_t* up = candidates[2];
-    std::uint8_t* average = candidates[3];
-    std::uint8_t* paethRow = candidates[4];
-    const auto b = std::size_t(bpp);
-    for (std::size_t i = 0; i < bytes; ++i) {
-        const int x = row[i];
-        const int a = i >= b ? row[i - b] : 0;
-        const int u = above ? above[i] : 0;
-        const int c = above && i >= b ? above[i - b] : 0;
-        sub[i] = std::uint8_t(x - a);
-        up[i] = std::uint8_t(x - u);
-        average[i] = std::uint8_t(x - ((a + u) >> 1));
-        paethRow[i] = std::uint8_t(x - paeth(a, u, c));
-    }
-    for (int f = 0; f < 5; ++f) {
-        std::uint64_t sum = 0;
-        const std::uint8_t* candidate = candidates[f];
-        for (std::size_t i = 0; i < bytes; ++i)
-            sum += magnitude(candidate[i]);
-        costs[f] = sum;
-    }
-    const int best = int(std::min_element(costs, costs + 5) - costs);
-    out[0] = std::uint8_t(best);
-    std::memcpy(out + 1, candidates[best], bytes);
-}
-
 // Runs work(0) … work(count - 1) on the cores, the calling thread included; each takes the next
 // index that is free, so that a slow band does not hold the others up.
 template <typename Work> void runOnCores(int count, const Work& work) {
@@ -198,22 +129,19 @@ std::vector<Band> planBands(const Layout& layout) {
 // Packs and filters the band's rows into their place in filtered.
 void filterBand(const QImage& image, const Layout& layout, Band& band, std::uint8_t* filtered) {
     std::vector<std::uint8_t> rows(2 * layout.rowBytes);
-    std::vector<std::uint8_t> scratch(4 * layout.rowBytes);
     std::uint8_t* above = nullptr;
     std::uint8_t* current = rows.data();
     StraightRows source(image);
     if (band.firstRow > 0) {
         above = rows.data() + layout.rowBytes;
-        packRow(source.row(band.firstRow - 1), layout, above);
+        PackPngRow(source.row(band.firstRow - 1), layout.width, layout.channels, above);
     }
     for (int y = band.firstRow; y < band.firstRow + band.rows; ++y) {
-        packRow(source.row(y), layout, current);
+        PackPngRow(source.row(y), layout.width, layout.channels, current);
         std::uint8_t* line = filtered + std::size_t(y) * layout.lineBytes;
-        filterRow(current, above, layout.rowBytes, layout.channels, scratch.data(), line);
-        for (std::size_t i = 1; i < layout.lineBytes; ++i) {
-            band.zeros += line[i] == 0;
-            band.smallSteps += std::uint8_t(line[i] + 2) <= 4 && line[i] != 0;
-        }
+        const FilteredRow row = FilterPngRow(current, above, layout.rowBytes, layout.channels, line);
+        band.zeros += row.zeros;
+        band.smallSteps += row.smallSteps;
         std::swap(current, above);
         if (!current)
             current = rows.data() + layout.rowBytes;

@@ -2,8 +2,11 @@
 // default compression, as Convert used it before), printed as one table: the time and size of each, ours
 // as ratios to QImageWriter's, and the time to read every pixel byte once, below which no encoder goes.
 // Times are medians of several runs. Every file is decoded again and compared with the picture.
+// Below the table, the time one thread takes to pack and filter each picture's rows, on each path of the
+// row filter this processor runs.
 // Arguments: the number of runs (5 by default), and "all" to add a row for each deflater. With
 // PNG_CORPUS_SAVE set to a folder, the pictures are also saved there for a closer look.
+#include "image/PngFilterPaths.h"
 #include "image/PngWriter.h"
 
 #include <QBuffer>
@@ -211,6 +214,32 @@ bool samePixels(const QByteArray& ours, const QByteArray& theirs) {
     return !a.isNull() && a == b;
 }
 
+// Packs and filters every row of the picture on one thread, as the encoder does in each band.
+double filterMs(const QImage& picture, png_filter::Path path, int runs) {
+    const QImage image =
+        picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int channels = image.hasAlphaChannel() ? 4 : 3;
+    const std::size_t rowBytes = std::size_t(image.width()) * std::size_t(channels);
+    std::vector<std::uint8_t> rows(2 * rowBytes);
+    std::vector<std::uint8_t> lines((rowBytes + 1) * std::size_t(image.height()));
+    volatile std::uint64_t sink = 0;
+    return medianMs(runs, [&] {
+        std::uint8_t* current = rows.data();
+        std::uint8_t* above = nullptr;
+        std::uint64_t zeros = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            png_filter::PackRow(path, reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width(),
+                                channels, current);
+            zeros += png_filter::FilterRow(path, current, above, rowBytes, channels,
+                                           lines.data() + std::size_t(y) * (rowBytes + 1))
+                         .zeros;
+            above = current;
+            current = current == rows.data() ? rows.data() + rowBytes : rows.data();
+        }
+        sink = zeros;
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -261,5 +290,19 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("geometric mean of our time ratios: %.3f\n", std::exp(logSum / counted));
+    std::printf("\nrow filter on one thread, ms per picture\n%-28s", "picture");
+    for (const png_filter::Path path : png_filter::Paths) {
+        if (png_filter::Runs(path))
+            std::printf(" %9s", png_filter::nameOf(path));
+    }
+    std::printf("\n");
+    for (const Picture& picture : corpus) {
+        std::printf("%-28s", picture.name);
+        for (const png_filter::Path path : png_filter::Paths) {
+            if (png_filter::Runs(path))
+                std::printf(" %9.2f", filterMs(picture.image, path, runs));
+        }
+        std::printf("\n");
+    }
     return 0;
 }

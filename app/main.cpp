@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/GlintpostApp.h"
 #include "base/AppStrings.h"
+#include "image/PictureMemory.h"
 #include "resources/desktop/AppId.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ int answer(const CommandLine& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepPictureBuffersOnTheHeap();
     InitAppStrings();
     {
         // The version and the help need no display; a line with options of the window system is

@@ -7,6 +7,7 @@
 #include "image/ClipboardPicture.h"
 #include "image/Decoder.h"
 #include "image/PictureCache.h"
+#include "image/PictureMemory.h"
 #include "image/PixelFormat.h"
 #include "kit/DialogTemplate.h"
 #include "preview/StaticBitmap.h"
@@ -33,6 +34,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include <time.h>
@@ -251,11 +253,19 @@ double processCpuMs() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// Page faults of this process so far: each first touch of a page the process has not used yet.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // The same change taken apart, stage by stage as the window runs them: the bytes read from the X
 // selection, decoding (into a new buffer when the picture fills the one there is), conversion to
 // 32-bit rows, taking the rows into the window's buffer, the alpha scan (left out for rows the decoder
 // made opaque), fitting, and the first paint, which makes the drawable picture and draws it. Each stage
-// has its mean wall time (NAME_ms) and processor time of this process (NAME_cpu); scale is the making of
+// has its mean wall time (NAME_ms), processor time of this process (NAME_cpu) and page faults
+// (NAME_faults); scale is the making of
 // the drawable picture on its own, paint a paint with it ready. ready is the sum of the stages up to
 // the first paint.
 void BM_ClipboardStages(benchmark::State& state) {
@@ -268,13 +278,18 @@ void BM_ClipboardStages(benchmark::State& state) {
     QByteArray buffer;
     std::map<std::string, double> wall;
     std::map<std::string, double> cpu;
+    std::map<std::string, double> faults;
     QElapsedTimer stage;
     double stageCpu = 0;
+    long stageFaults = 0;
     const auto lap = [&](const char* name) {
         wall[name] += double(stage.nsecsElapsed()) / 1e6;
         const double now = processCpuMs();
         cpu[name] += now - stageCpu;
         stageCpu = now;
+        const long nowFaults = pageFaults();
+        faults[name] += double(nowFaults - stageFaults);
+        stageFaults = nowFaults;
         stage.start();
     };
     int which = 0;
@@ -290,6 +305,7 @@ void BM_ClipboardStages(benchmark::State& state) {
             QApplication::processEvents(QEventLoop::AllEvents, 1);
         stage.start();
         stageCpu = processCpuMs();
+        stageFaults = pageFaults();
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         const ClipboardChoice choice = ChooseClipboardForm(data->formats());
         const QByteArray bytes = data->data(choice.mime);
@@ -348,6 +364,8 @@ void BM_ClipboardStages(benchmark::State& state) {
         state.counters[name + "_ms"] = ms / double(state.iterations());
     for (const auto& [name, ms] : cpu)
         state.counters[name + "_cpu"] = ms / double(state.iterations());
+    for (const auto& [name, count] : faults)
+        state.counters[name + "_faults"] = count / double(state.iterations());
     state.SetLabel(QStringLiteral("PNG of %1 KB").arg(screens[0].size() / 1024).toStdString());
 }
 BENCHMARK(BM_ClipboardStages)
@@ -422,6 +440,8 @@ BENCHMARK(BM_Encode)
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    KeepPictureBuffersOnTheHeap();
     QApplication app(argc, argv);
     InitAppStrings();
     benchmark::Initialize(&argc, argv);

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -209,8 +210,17 @@ bool copyFromProcess(const char* mime, const QByteArray& data) {
 }
 
 // From the moment another program owns the clipboard with a new 3840 x 2160 PNG until the preview
-// holds it and has painted it once (at the default maximum size of 500).
+// holds it and has painted it once (at the default maximum size of 500). notified_ms is the part before
+// the program hears of the change.
 void BM_ClipboardChangeToReadyPreview(benchmark::State& state) {
+    QElapsedTimer timer;
+    // Connected before the window connects its own handler, so that it sees the change first: the time
+    // to it is the X server's and the other program's part.
+    double notifiedMs = 0;
+    const QMetaObject::Connection notified =
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                         [&] { notifiedMs += double(timer.nsecsElapsed()) / 1e6; });
+    const auto disconnect = qScopeGuard([&] { QObject::disconnect(notified); });
     BenchDlg dlg;
     if (!dlg.OnInitDialog()) {
         state.SkipWithError("the main window did not start");
@@ -229,7 +239,6 @@ void BM_ClipboardChangeToReadyPreview(benchmark::State& state) {
             state.SkipWithError("xclip failed");
             return;
         }
-        QElapsedTimer timer;
         timer.start();
         while (preview->sourceHeight() != height && timer.elapsed() < 20000)
             QApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -237,6 +246,7 @@ void BM_ClipboardChangeToReadyPreview(benchmark::State& state) {
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         which = 1 - which;
     }
+    state.counters["notified_ms"] = notifiedMs / double(state.iterations());
     state.SetLabel(QStringLiteral("PNG of %1 KB").arg(screens[0].size() / 1024).toStdString());
 }
 BENCHMARK(BM_ClipboardChangeToReadyPreview)

@@ -29,9 +29,15 @@ constexpr int DrawingLevel = 6;
 // not everywhere: a photograph or text within such a picture still goes better to libdeflate. So each
 // band of a picture with gradients goes to whichever of the two makes the smaller stream of a slice of it.
 constexpr int GradientZlibLevel = 6;
+// Level 6's own search, except that it follows each hash chain 96 links deep instead of 128: on the
+// gradients that costs 0.2 to 0.3 % in size and saves a sixth of zlib's time.
+struct ZlibTuning {
+    int goodLength, lazyLength, niceLength, chain;
+};
+constexpr ZlibTuning GradientZlibTuning = {8, 16, 128, 96};
 constexpr int GradientLibdeflateLevel = 7;
 // The slice is this part of the band, from its middle: enough to judge by, a few percent of the work.
-constexpr std::size_t SliceFraction = 16;
+constexpr std::size_t SliceFraction = 32;
 constexpr std::size_t MinSliceBytes = 16 * 1024;
 // Eight bands keep two cores busy to the end even where one part of the picture (a photograph in a
 // page) costs far more than the rest; more bands only lose matches across their edges.
@@ -156,6 +162,8 @@ bool zlibDeflate(const std::uint8_t* begin, std::size_t length, std::size_t prim
     z_stream stream{};
     if (deflateInit2(&stream, GradientZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK)
         return false;
+    deflateTune(&stream, GradientZlibTuning.goodLength, GradientZlibTuning.lazyLength,
+                GradientZlibTuning.niceLength, GradientZlibTuning.chain);
     if (primed > 0)
         deflateSetDictionary(&stream, begin - primed, uInt(primed));
     // A full flush adds an empty stored block and may need a few bytes of the bound's slack.

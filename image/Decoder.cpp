@@ -111,8 +111,8 @@ DecodedImage drawDocument(QIODevice& device) {
     return result;
 }
 
-DecodedImage decodeAs(QImageReader& reader, const OpenReading& open, const RowsDestination& destination) {
-    const QByteArray format = reader.format();
+DecodedImage decodeAs(QImageReader& reader, const QByteArray& format, const OpenReading& open,
+                      const RowsDestination& destination) {
     if (format == "svg" || format == "svgz")
         return drawDocument(*reader.device());
     if (format == "bmp" || format == "dib")
@@ -129,7 +129,7 @@ DecodedImage decode(const OpenReading& open, const RowsDestination& destination 
     reader.setAutoTransform(false);
     // Asked before reading: once the data has been read, the reader no longer names it.
     const QByteArray format = reader.format();
-    DecodedImage result = decodeAs(reader, open, destination);
+    DecodedImage result = decodeAs(reader, format, open, destination);
     result.format = format;
     return result;
 }

@@ -223,21 +223,14 @@ bool zlibWinsOnSlice(const std::uint8_t* filtered, const Layout& layout, const B
     return zlibDeflate(begin, slice, 0, true, theirs) && theirs.size() < ours;
 }
 
-// The zlib stream around the bands' deflate data: a header, the data, and the checksum of the whole,
-// combined from the bands' own.
-QByteArray zlibFramed(const std::vector<std::uint8_t>& deflate, const Layout& layout,
-                      const std::vector<Band>& bands) {
-    QByteArray stream;
-    stream.reserve(qsizetype(deflate.size() + 6));
-    stream.append("\x78\x9c", 2); // deflate with a 32 KiB window, default level
-    stream.append(reinterpret_cast<const char*>(deflate.data()), qsizetype(deflate.size()));
+// Ends the zlib stream with the checksum of the whole, combined from the bands' own.
+void appendChecksum(std::vector<std::uint8_t>& stream, const Layout& layout, const std::vector<Band>& bands) {
     uLong adler = 1;
     for (const Band& band : bands)
         adler = adler32_combine(adler, band.adler, z_off_t(std::size_t(band.rows) * layout.lineBytes));
-    char trailer[4];
+    std::uint8_t trailer[4];
     qToBigEndian<std::uint32_t>(std::uint32_t(adler), trailer);
-    stream.append(trailer, 4);
-    return stream;
+    stream.insert(stream.end(), std::begin(trailer), std::end(trailer));
 }
 
 // How the bands of one picture are compressed.
@@ -246,9 +239,9 @@ struct Compression {
     int level = DrawingLevel;                      // libdeflate's
 };
 
-// The zlib stream of the filtered rows, compressed band by band on all cores.
-QByteArray zlibStream(const std::uint8_t* filtered, const Layout& layout, std::vector<Band>& bands,
-                      Compression compression) {
+// The zlib stream of the filtered rows, compressed band by band on all cores; empty when that fails.
+std::vector<std::uint8_t> zlibStream(const std::uint8_t* filtered, const Layout& layout,
+                                     std::vector<Band>& bands, Compression compression) {
     runOnCores(int(bands.size()), [&](int i) {
         Band& band = bands[std::size_t(i)];
         const bool last = std::size_t(i) + 1 == bands.size();
@@ -267,6 +260,7 @@ QByteArray zlibStream(const std::uint8_t* filtered, const Layout& layout, std::v
         band.adler = std::uint32_t(libdeflate_adler32(1, begin, std::size_t(band.rows) * layout.lineBytes));
     });
     DeflateJoiner joined;
+    joined.bytes() = {0x78, 0x9c}; // the zlib header: deflate with a 32 KiB window, default level
     for (std::size_t i = 0; i < bands.size(); ++i) {
         const Band& band = bands[i];
         if (!band.ok)
@@ -278,7 +272,8 @@ QByteArray zlibStream(const std::uint8_t* filtered, const Layout& layout, std::v
             return {};
         }
     }
-    return zlibFramed(joined.bytes(), layout, bands);
+    appendChecksum(joined.bytes(), layout, bands);
+    return std::move(joined.bytes());
 }
 
 void appendChunk(QByteArray& file, const char* type, const char* data, std::size_t length) {
@@ -321,19 +316,19 @@ QByteArray encode(const QImage& image, PngDeflater deflater) {
     const bool gradients = !photograph && double(smallSteps) >= GradientSmallSteps * pixelBytes;
     if (deflater == PngDeflater::Automatic && !gradients)
         compression.deflater = PngDeflater::Libdeflate;
-    QByteArray stream = zlibStream(filtered.get(), layout, bands, compression);
-    if (stream.isEmpty() && compression.deflater != PngDeflater::Zlib) {
+    std::vector<std::uint8_t> stream = zlibStream(filtered.get(), layout, bands, compression);
+    if (stream.empty() && compression.deflater != PngDeflater::Zlib) {
         // libdeflate's bands did not join (which would be a fault of ours) or memory ran short; zlib's
         // bands need no joining.
         compression.deflater = PngDeflater::Zlib;
         stream = zlibStream(filtered.get(), layout, bands, compression);
     }
     filtered.reset();
-    if (stream.isEmpty())
+    if (stream.empty())
         return {};
 
     QByteArray file;
-    file.reserve(stream.size() + stream.size() / qsizetype(IdatLength) * 12 + 128);
+    file.reserve(qsizetype(stream.size() + stream.size() / IdatLength * 12 + 128));
     file.append("\x89PNG\r\n\x1a\n", 8);
     char header[13];
     qToBigEndian<std::uint32_t>(std::uint32_t(layout.width), header);
@@ -350,9 +345,9 @@ QByteArray encode(const QImage& image, PngDeflater deflater) {
         physical[8] = 1; // per metre
         appendChunk(file, "pHYs", physical, sizeof physical);
     }
-    for (qsizetype at = 0; at < stream.size(); at += qsizetype(IdatLength)) {
-        const std::size_t length = std::min<std::size_t>(IdatLength, std::size_t(stream.size() - at));
-        appendChunk(file, "IDAT", stream.constData() + at, length);
+    for (std::size_t at = 0; at < stream.size(); at += IdatLength) {
+        const std::size_t length = std::min(IdatLength, stream.size() - at);
+        appendChunk(file, "IDAT", reinterpret_cast<const char*>(stream.data() + at), length);
     }
     appendChunk(file, "IEND", nullptr, 0);
     return file;

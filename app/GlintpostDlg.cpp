@@ -117,16 +117,12 @@ bool CGlintpostDlg::OnInitDialog() {
     if (folderError.IsError())
         kit::ShowError(folderError, nullptr, AppName, 0);
     RestoreWindowGeometry();
-    CError error;
-    if (!m_settings.m_convert_folder.isEmpty() && QFileInfo::exists(m_settings.m_convert_folder)) {
-        CleanConvertFolder();
-    } else {
-        error = CreateFolder(m_settings.m_convert_folder);
-        if (error.IsError()) {
-            fail(error);
-            return false;
-        }
+    CError error = MakeConvertFolder(m_settings.m_convert_folder);
+    if (error.IsError()) {
+        fail(error);
+        return false;
     }
+    CleanConvertFolder();
 
     const CError versionError = m_version_check ? m_version_check() : CheckForUpdate(m_settings);
     if (versionError.IsError()) {

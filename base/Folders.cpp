@@ -63,6 +63,10 @@ CError CreateFolder(const QString& path) {
     return error;
 }
 
+CError MakeConvertFolder(const QString& path) {
+    return QFileInfo::exists(path) ? CError() : CreateFolder(path);
+}
+
 CError CheckPrivateFolder(const QString& path, bool ownFolder) {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};

@@ -77,8 +77,8 @@ CError CSettingsDlg::ApplyDialogValues() {
     const int size = LeadingNumber(m_size_edit->text());
     if (size < limits::MinImageSize || size > limits::MaxImageSize) {
         error.SetError();
-        error.AddText(
-            QStringLiteral("Maximum image size is wrong.\r\nPlease enter the correct value from 1 to 2000."));
+        error.AddFormat("Maximum image size is wrong.\r\nPlease enter the correct value from %d to %d.",
+                        limits::MinImageSize, limits::MaxImageSize);
         return error;
     }
 

@@ -11,7 +11,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -242,9 +241,8 @@ QImage CStaticBitmap::SourcePicture() const {
 CError CStaticBitmap::Convert(const QString& path, const QString& mime, std::uint32_t quality) {
     CError result;
     if (m_owner) {
-        const QString folder = m_owner->ConvertFolder();
-        if (!folder.isEmpty() && !QFileInfo::exists(folder))
-            CreateFolder(folder); // a failure shows as the save error below
+        const CError folderError = MakeConvertFolder(m_owner->ConvertFolder());
+        (void)folderError; // a folder that cannot be made shows as the save error below
     }
     if (!HasPicture()) {
         result.SetError();

@@ -1,19 +1,11 @@
 #include "publish/FileNames.h"
 
-#include "base/Error.h"
+#include "base/Guid.h"
 
 #include <QRegularExpression>
-#include <QUuid>
 
 QString MakeGuidFileName() {
-    const QUuid id = QUuid::createUuid();
-    if (id.isNull())
-        return {};
-    QString name = FormatText("%8.8x%4.4x%4.4x", id.data1, static_cast<unsigned>(id.data2),
-                              static_cast<unsigned>(id.data3));
-    for (const unsigned char byte : id.data4)
-        name += FormatText("%2.2x", static_cast<unsigned>(byte));
-    return name;
+    return NewGuidHex();
 }
 
 bool IsOwnConvertFile(const QString& name) {

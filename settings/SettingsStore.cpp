@@ -2,12 +2,12 @@
 
 #include "base/AppStrings.h"
 #include "base/Folders.h"
+#include "base/Guid.h"
 #include "settings/StorageNames.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUuid>
 
 #include <algorithm>
 #include <array>
@@ -61,13 +61,13 @@ CError PrepareConvertFolder(QString& folder) {
         return {};
     const bool ownFolder = folder == DefaultConvertFolder() || folder == SharedTemporaryFolder();
     if (!QFileInfo::exists(folder))
-        return CreateFolder(folder);
+        return MakeConvertFolder(folder);
     CError error = CheckPrivateFolder(folder, ownFolder);
     if (!error.IsError() || folder == DefaultConvertFolder())
         return error;
     // Another user's folder is never used: pictures go to the user's own default instead.
     const QString fallback = DefaultConvertFolder();
-    CError fallbackError = QFileInfo::exists(fallback) ? CError() : CreateFolder(fallback);
+    CError fallbackError = MakeConvertFolder(fallback);
     if (!fallbackError.IsError())
         fallbackError = CheckPrivateFolder(fallback, true);
     if (fallbackError.IsError())
@@ -281,9 +281,6 @@ std::optional<QRect> ParseWindowGeometry(const QString& text) {
 }
 
 QString SettingsStore::NewUserId() {
-    const QUuid id = QUuid::createUuid();
-    if (id.isNull())
-        return {};
-    return FormatText("%8.8x%4.4x%4.4x", id.data1, static_cast<unsigned>(id.data2),
-                      static_cast<unsigned>(id.data3));
+    // A GUID's first three fields.
+    return NewGuidHex().left(16);
 }

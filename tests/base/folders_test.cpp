@@ -64,6 +64,29 @@ TEST(CreateFolder, FailureUnderAnExistingParentGivesTheSystemText) {
     EXPECT_EQ(error.GetText(), reason) << error.GetText().toStdString();
 }
 
+// The convert folder is made only when it is missing: a folder the user named and that is there is
+// used as it is, even where CreateFolder would refuse its path.
+TEST(MakeConvertFolder, MakesOnlyAMissingFolder) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QString path;
+        QString text; // empty: the folder is there afterwards
+    } cases[] = {
+        {"missing with its parents", dir.path() + "/cache/convert/", ""},
+        {"there already", dir.path(), ""},
+        {"there, by a relative path", ".", ""},
+        {"no path", "", "Folder path error."},
+        {"missing, by a relative path", "missing/convert", "Folder path error."},
+    };
+    for (const auto& c : cases) {
+        const CError error = MakeConvertFolder(c.path);
+        EXPECT_EQ(error.GetText(), c.text) << c.name;
+        EXPECT_EQ(error.IsError(), !c.text.isEmpty()) << c.name;
+        EXPECT_EQ(QFileInfo(c.path).isDir(), c.text.isEmpty()) << c.name;
+    }
+}
+
 mode_t PermissionsOf(const QString& path) {
     struct stat status {};
     EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();

@@ -62,8 +62,8 @@ void CGlintpostDlg::createControls() {
     m_status = kit::findControl<QLabel>(this, res::IDC_STATUS);
     m_progress = kit::findControl<QProgressBar>(this, res::IDC_PROGRESS);
     m_percent = kit::findControl<QLabel>(this, res::IDC_PERCENT);
-    m_png_radio = kit::findControl<QRadioButton>(this, res::IDC_PNG);
-    m_jpg_radio = kit::findControl<QRadioButton>(this, res::IDC_JPG);
+    for (std::size_t i = 0; i < OutputFormats.size(); ++i)
+        m_format_radios[i] = kit::findControl<QRadioButton>(this, OutputFormats[i].radioId);
     m_corner_box->setAutoFillBackground(true);
     m_corner_box->setBackgroundRole(QPalette::Button);
 }
@@ -98,8 +98,8 @@ bool CGlintpostDlg::OnInitDialog() {
 
     const QPointF topLeft(0, 0), topRight(100, 0), bottomLeft(0, 100), bottomRight(100, 100);
     AddAnchor(m_convert_button, topLeft, topLeft);
-    AddAnchor(m_png_radio, topLeft, topLeft);
-    AddAnchor(m_jpg_radio, topLeft, topLeft);
+    for (QRadioButton* radio : m_format_radios)
+        AddAnchor(radio, topLeft, topLeft);
     AddAnchor(m_menu_button, topRight, topRight);
     AddAnchor(m_preview, topLeft, bottomRight);
     AddAnchor(m_corner_box, bottomRight, bottomRight);
@@ -107,7 +107,7 @@ bool CGlintpostDlg::OnInitDialog() {
     AddAnchor(m_progress, bottomLeft, bottomRight);
     AddAnchor(m_percent, bottomRight, bottomRight);
 
-    m_jpg_radio->setChecked(true);
+    radioOf(SuggestedOutputFormat(false))->setChecked(true);
 
     m_menu_button->DrawBorder(false);
     m_menu_button->SetIcon(res::LoadIcon(res::IDI_MENU_HOVER), res::LoadIcon(res::IDI_MENU_REST),
@@ -242,6 +242,20 @@ void CGlintpostDlg::CleanConvertFolder() {
     for (const QString& name : names)
         if (IsOwnConvertFile(name))
             dir.remove(name); // a file that cannot be deleted is left for the next clean-up
+}
+
+QRadioButton* CGlintpostDlg::radioOf(OutputFormat format) const {
+    for (std::size_t i = 0; i < OutputFormats.size(); ++i)
+        if (OutputFormats[i].format == format)
+            return m_format_radios[i];
+    return nullptr; // every format has its row and radio
+}
+
+OutputFormat CGlintpostDlg::chosenFormat() const {
+    for (std::size_t i = 0; i < OutputFormats.size(); ++i)
+        if (m_format_radios[i]->isChecked())
+            return OutputFormats[i].format;
+    return SuggestedOutputFormat(false); // one radio is checked from start-up on
 }
 
 void CGlintpostDlg::ShowCornerBox(bool show) {

@@ -2,9 +2,11 @@
 
 #include "app/UploadWorker.h"
 #include "base/Error.h"
+#include "base/OutputFormat.h"
 #include "kit/OverrideCursor.h"
 #include "kit/ResizableDialog.h"
 #include "preview/PreviewOwner.h"
+#include "publish/PublishedPicture.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 
@@ -15,8 +17,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class CStaticBitmap;
 class QLabel;
@@ -56,7 +60,8 @@ public:
     CError GetClipboardImage();
     // Makes m_image_buffer at least size bytes long and zero-fills it; the buffer only grows.
     CError AllocImageBuffer(std::uint32_t size);
-    // The pixel format of the picture in m_image_buffer; also checks the matching format radio.
+    // The pixel format of the picture in m_image_buffer; also checks the radio of the format suggested
+    // for it.
     std::uint32_t CheckAlpha(bool forceOpaque);
     std::uint32_t imageBufferCapacity() const { return m_image_buffer_capacity; }
 
@@ -83,9 +88,11 @@ public:
     void StartDragOut(QPoint point);
     QRect DragHitArea() const;
     bool uploading() const { return m_uploading; }
-    QString url() const { return m_url; }
-    QString imgTag() const { return m_img_tag; }
-    QString htmlFormat() const { return m_html_format; }
+    // The last upload's picture and its texts; empty before an upload and once a new picture arrives.
+    const std::optional<PublishedPicture>& published() const { return m_published; }
+    QString url() const;
+    QString imgTag() const;
+    QString htmlFormat() const;
     QString filePath() const { return m_file_path; }
     bool previewUploaded() const;
 
@@ -135,6 +142,9 @@ private:
     void SaveWindowGeometry();
 
     void createControls();
+    QRadioButton* radioOf(OutputFormat format) const;
+    // The output format whose radio is checked.
+    OutputFormat chosenFormat() const;
     void connectMenu();
     void connectUploadWorker();
     void fail(const CError& error);
@@ -154,9 +164,9 @@ private:
     QString m_pending_picture;
     QPoint m_pan_last;
     QString m_file_path;
-    QString m_url;
-    QString m_img_tag;
-    QString m_html_format;
+    // The format of the file at m_file_path.
+    OutputFormat m_file_format = OutputFormat::Png;
+    std::optional<PublishedPicture> m_published;
 
     QByteArray m_image_buffer;
     std::uint32_t m_image_buffer_capacity = 0;
@@ -178,6 +188,6 @@ private:
     QLabel* m_status = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_percent = nullptr;
-    QRadioButton* m_png_radio = nullptr;
-    QRadioButton* m_jpg_radio = nullptr;
+    // In the order of the output format table.
+    std::array<QRadioButton*, OutputFormats.size()> m_format_radios{};
 };

@@ -192,13 +192,13 @@ std::uint32_t CGlintpostDlg::CheckAlpha(bool forceOpaque) {
 }
 
 void CGlintpostDlg::SelectFormatRadio(std::uint32_t pixelFormat) {
-    (HasAlpha(pixelFormat) ? m_png_radio : m_jpg_radio)->setChecked(true);
+    radioOf(SuggestedOutputFormat(HasAlpha(pixelFormat)))->setChecked(true);
 }
 
 void CGlintpostDlg::OnImageChanged() {
     ++m_picture_generation;
     m_has_image = true;
-    m_url.clear();
+    m_published.reset();
     m_preview->ClearUploaded();
     m_convert_button->setEnabled(true);
 }

@@ -17,7 +17,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QRadioButton>
 
 void CGlintpostDlg::connectUploadWorker() {
     // The worker reports from its own thread; queued, its reports reach the controls in the order sent.
@@ -35,13 +34,10 @@ void CGlintpostDlg::OnConvert() {
     const kit::WaitCursor wait;
     if (m_uploading)
         return;
-    const QString base = MakeGuidFileName();
-    const bool png = m_png_radio->isChecked();
-    m_file_path =
-        m_settings.m_convert_folder + base + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
-    CError error =
-        m_preview->Convert(m_file_path, png ? QStringLiteral("image/png") : QStringLiteral("image/jpeg"),
-                           png ? 100 : m_settings.m_jpeg_quality);
+    m_file_format = chosenFormat();
+    m_file_path = m_settings.m_convert_folder + NewConvertFileName(m_file_format);
+    CError error = m_preview->Convert(m_file_path, QString::fromLatin1(RowOf(m_file_format).mime),
+                                      static_cast<std::uint32_t>(m_settings.m_jpeg_quality));
     if (error.IsError()) {
         error.AddText(QStringLiteral("Convert image error."));
         kit::ShowError(error, nullptr, QStringLiteral("Error."), 0);
@@ -83,10 +79,21 @@ void CGlintpostDlg::ApplyUploadResult(const QString& url, unsigned generation) {
     // A picture that arrived during the upload is not the one that was uploaded.
     if (generation != m_picture_generation)
         return;
-    m_url = url;
-    m_img_tag = BuildImgTag(m_url, m_preview->fittedWidth(), m_preview->fittedHeight());
-    m_html_format = BuildHtmlFormat(m_img_tag);
+    m_published =
+        PublishedPicture{url, QSize(m_preview->fittedWidth(), m_preview->fittedHeight()), m_file_format};
     m_preview->MarkUploaded();
+}
+
+QString CGlintpostDlg::url() const {
+    return m_published ? m_published->url : QString();
+}
+
+QString CGlintpostDlg::imgTag() const {
+    return m_published ? BuildImgTag(*m_published) : QString();
+}
+
+QString CGlintpostDlg::htmlFormat() const {
+    return m_published ? BuildHtmlFormat(*m_published) : QString();
 }
 
 void CGlintpostDlg::ShowUploadProgressBar() {
@@ -136,12 +143,12 @@ QRect CGlintpostDlg::DragHitArea() const {
 void CGlintpostDlg::StartDragOut(QPoint point) {
     if (!DragHitArea().contains(point))
         return;
-    if (!m_preview->isUploaded()) {
+    if (!m_preview->isUploaded() || !m_published) {
         kit::showMessage(this, QStringLiteral("Please, convert the image."), AppName,
                          kit::mb::Ok | kit::mb::IconInformation);
         return;
     }
     auto* drag = new QDrag(this);
-    drag->setMimeData(BuildDragData(m_img_tag, m_html_format, m_url).release());
+    drag->setMimeData(BuildDragData(*m_published).release());
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 }

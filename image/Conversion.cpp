@@ -1,5 +1,6 @@
 #include "image/Conversion.h"
 
+#include "base/OutputFormat.h"
 #include "image/Decoder.h"
 #include "image/Encoder.h"
 #include "image/PixelFormat.h"
@@ -28,23 +29,19 @@ QImage composeTarget(const QImage& source, QSize target, bool hasAlpha, bool whi
     return composed;
 }
 
-bool isPng(const QString& mime) {
-    return mime == QLatin1String(PngMime);
-}
-
 } // namespace
 
 QImage ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize target, const QString& mime,
                          bool smooth) {
     const bool hasAlpha = HasAlpha(pixelFormat) || source.hasAlphaChannel();
-    return composeTarget(source, target, hasAlpha, !isPng(mime), smooth);
+    return composeTarget(source, target, hasAlpha, !KeepsAlpha(mime), smooth);
 }
 
 QImage VectorConversionPicture(const QByteArray& svg, QSize target, const QString& mime) {
     if (target.isEmpty() || !WithinAllocationLimit(target, 32))
         return {};
     QImage picture(target, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(isPng(mime) ? Qt::transparent : Qt::white);
+    picture.fill(KeepsAlpha(mime) ? Qt::transparent : Qt::white);
     {
         QPainter painter(&picture);
         DrawVectorPicture(painter, svg, QRectF(QPointF(0, 0), QSizeF(target)));
@@ -60,7 +57,9 @@ CError WriteConversion(const QImage& picture, const QString& path, const QString
         result.AddFormat("Codecs format error.\r\n[%s]", mime);
         return result;
     }
-    result = WriteImageFile(picture, path, format, quality);
+    const OutputFormatRow* row = OutputFormatOfMime(mime);
+    result = WriteImageFile(picture, path, format,
+                            row && row->takesQuality ? std::optional(quality) : std::nullopt);
     if (result.IsError()) {
         result.AddFormat("Save file error.\r\n[%s]", path);
         return result;

@@ -11,10 +11,11 @@
 
 // Converting a picture to a file: the picture drawn at its target size, then encoded and written.
 
-// The picture to encode: the source drawn at the target size over a transparent background for PNG,
-// an opaque white one otherwise. The result is always 32-bit, so that palette, grey and 16-bit sources
-// are drawn like any other; it keeps alpha when the pixel format or the source has any. Smooth scaling
-// is for pictures that were reduced to fit. A target with a side of 0 gives a null picture.
+// The picture to encode: the source drawn at the target size over a transparent background for an
+// output format that keeps alpha (base/OutputFormat.h), an opaque white one otherwise. The result is always
+// 32-bit, so that palette, grey and 16-bit sources are drawn like any other; it keeps alpha when the pixel
+// format or the source has any. Smooth scaling is for pictures that were reduced to fit. A target with a side
+// of 0 gives a null picture.
 QImage ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize target, const QString& mime,
                          bool smooth);
 
@@ -22,7 +23,8 @@ QImage ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize 
 // decoder's allocation limit gives a null picture, as an empty one does.
 QImage VectorConversionPicture(const QByteArray& svg, QSize target, const QString& mime);
 
-// Finds the encoder for the MIME type and writes the picture to path. Fails with "Codecs format error."
+// Finds the encoder for the MIME type and writes the picture to path, with the quality where the output
+// format takes one. Fails with "Codecs format error."
 // and the MIME type after the lookup's reason, or with "Save file error." and the path after the
 // writer's. fileSize becomes the written file's size and is left alone on failure.
 CError WriteConversion(const QImage& picture, const QString& path, const QString& mime, std::uint32_t quality,

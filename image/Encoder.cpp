@@ -51,7 +51,7 @@ CError FindInstalledEncoder(const QString& mime, QByteArray& format) {
 }
 
 CError WriteImageFile(const QImage& image, const QString& path, const QByteArray& format,
-                      std::uint32_t quality) {
+                      std::optional<std::uint32_t> quality) {
     CError result;
     QFile file;
     // A picture is the user's until it is published, and a link planted at its name is refused.
@@ -75,8 +75,8 @@ CError WriteImageFile(const QImage& image, const QString& path, const QByteArray
         return result;
     }
     QImageWriter writer(&file, format);
-    if (format != "png")
-        writer.setQuality(static_cast<int>(quality));
+    if (quality)
+        writer.setQuality(static_cast<int>(*quality));
     if (!writer.write(image) || !file.flush()) {
         fail([&] {
             result.AddSystemText(writer.error() == QImageWriter::DeviceError ? file.errorString()

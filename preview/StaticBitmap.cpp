@@ -1,6 +1,7 @@
 #include "preview/StaticBitmap.h"
 
 #include "base/Folders.h"
+#include "base/OutputFormat.h"
 #include "image/Conversion.h"
 #include "image/Decoder.h"
 #include "image/Encoder.h"
@@ -437,8 +438,7 @@ QRect CStaticBitmap::PaintArea() const {
 const QImage& CStaticBitmap::DrawablePicture(bool& checkerboard) {
     const QSize target(m_width, m_height);
     const QString& file = !m_converted_path.isEmpty() ? m_converted_path : m_dropped_path;
-    checkerboard =
-        !m_converted_path.isEmpty() ? m_converted_mime == QLatin1String(PngMime) : HasAlpha(m_pixel_format);
+    checkerboard = !m_converted_path.isEmpty() ? KeepsAlpha(m_converted_mime) : HasAlpha(m_pixel_format);
     if (!file.isEmpty()) {
         const PictureKey key = FilePictureKey(file, target, m_scaled);
         if (key.source == PictureKey::Source::None)

@@ -52,7 +52,8 @@ public:
     void ReleaseBits();
     bool HasPicture() const { return m_bits != nullptr || !m_dropped_path.isEmpty(); }
 
-    // Draws the picture at its target size and writes it as "image/png" or "image/jpeg".
+    // Draws the picture at its target size and writes it with the encoder of the MIME type, in the
+    // output format of that type (base/OutputFormat.h).
     CError Convert(const QString& path, const QString& mime, std::uint32_t quality);
     // Forgets the last conversion: the source is shown again, without a file size or the badge.
     void DiscardConversion();

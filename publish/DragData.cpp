@@ -1,5 +1,7 @@
 #include "publish/DragData.h"
 
+#include "publish/HtmlFormat.h"
+
 #include <QMimeData>
 
 std::optional<QByteArray> SingleByteBlock(const QString& text) {
@@ -35,11 +37,11 @@ QString titleOf(const QString& url) {
 
 } // namespace
 
-std::unique_ptr<QMimeData> BuildDragData(const QString& imgTag, const QString& htmlFormat,
-                                         const QString& url) {
+std::unique_ptr<QMimeData> BuildDragData(const PublishedPicture& picture) {
+    const QString& url = picture.url;
     auto data = std::make_unique<QMimeData>();
-    offerSingleByte(*data, dragformat::Html, imgTag);
-    offerSingleByte(*data, dragformat::HtmlFormat, htmlFormat);
+    offerSingleByte(*data, dragformat::Html, BuildImgTag(picture));
+    offerSingleByte(*data, dragformat::HtmlFormat, BuildHtmlFormat(picture));
     offerSingleByte(*data, dragformat::Url, url);
     data->setData(QString::fromLatin1(dragformat::UrlWide), Utf16Block(url));
 

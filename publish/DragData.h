@@ -1,5 +1,7 @@
 #pragma once
 
+#include "publish/PublishedPicture.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -27,8 +29,7 @@ std::optional<QByteArray> SingleByteBlock(const QString& text);
 // A text as UTF-16 little-endian with a terminating zero code unit.
 QByteArray Utf16Block(const QString& text);
 
-// The data a drag of the uploaded picture hands over: the snippet, the HTML Format document and the
-// URL in the program's own four formats first, then the forms X11 programs read. A format whose text
-// cannot be converted is left out.
-std::unique_ptr<QMimeData> BuildDragData(const QString& imgTag, const QString& htmlFormat,
-                                         const QString& url);
+// The data a drag of the uploaded picture hands over: the img snippet, the HTML Format document and
+// the URL in the program's own four formats first, then the forms X11 programs read. A format whose
+// text cannot be converted is left out.
+std::unique_ptr<QMimeData> BuildDragData(const PublishedPicture& picture);

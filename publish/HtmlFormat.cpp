@@ -16,14 +16,18 @@ void fillPlaceholder(QString& doc, const QString& mark, qsizetype value) {
 
 } // namespace
 
-QString BuildImgTag(const QString& url, int width, int height) {
+QString BuildImgTag(const PublishedPicture& picture) {
     // Escaped, an address cannot close the attribute and start markup of its own.
     return QStringLiteral("<img src=\"%1\" alt=\"image\" width=\"%2\" height=\"%3\" border=\"0\"/>")
-        .arg(url.toHtmlEscaped(), QString::number(width),
-             QString::number(height)); // one pass: a "%2" in the URL stays
+        .arg(picture.url.toHtmlEscaped(), QString::number(picture.size.width()),
+             QString::number(picture.size.height())); // one pass: a "%2" in the URL stays
 }
 
-QString BuildHtmlFormat(const QString& imgTag) {
+QString BuildHtmlFormat(const PublishedPicture& picture) {
+    return BuildHtmlFormat(BuildImgTag(picture));
+}
+
+QString BuildHtmlFormat(const QString& fragment) {
     // The placeholders are as wide as the numbers that replace them, so no offset moves.
     QString doc = QStringLiteral("Version:0.9\r\n"
                                  "StartHTML:0000000105\r\n"
@@ -33,7 +37,7 @@ QString BuildHtmlFormat(const QString& imgTag) {
                                  "<html>\r\n"
                                  "<body>\r\n"
                                  "<!--StartFragment-->\r\n") +
-                  imgTag +
+                  fragment +
                   QStringLiteral("\r\n<!--EndFragment-->\r\n"
                                  "</body>\r\n"
                                  "</html>");

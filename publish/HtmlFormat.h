@@ -1,10 +1,14 @@
 #pragma once
 
+#include "publish/PublishedPicture.h"
+
 #include <QString>
 
-// The img element that points at an uploaded picture.
-QString BuildImgTag(const QString& url, int width, int height);
+// The img element that shows an uploaded picture at its size.
+QString BuildImgTag(const PublishedPicture& picture);
 
-// The element wrapped in an "HTML Format" document, whose header gives the character offsets of the
+// A fragment wrapped in an "HTML Format" document, whose header gives the character offsets of the
 // document and of the fragment.
-QString BuildHtmlFormat(const QString& imgTag);
+QString BuildHtmlFormat(const QString& fragment);
+// The picture's img element in such a document.
+QString BuildHtmlFormat(const PublishedPicture& picture);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/OutputFormat.h"
+
 // Numbers of the program's resources and controls.
 namespace res {
 inline constexpr int IDD_MAIN = 102;
@@ -26,8 +28,9 @@ inline constexpr int IDC_PREVIEW = 1000;
 inline constexpr int IDC_CORNER_BOX = 1003;
 inline constexpr int IDC_CONVERT = 1004;
 inline constexpr int IDC_MENU_BUTTON = 1006;
-inline constexpr int IDC_PNG = 1007;
-inline constexpr int IDC_JPG = 1008;
+// The format radios are numbered in the output format table.
+inline constexpr int IDC_PNG = RowOf(OutputFormat::Png).radioId;
+inline constexpr int IDC_JPG = RowOf(OutputFormat::Jpeg).radioId;
 inline constexpr int IDC_STATUS = 1014;
 inline constexpr int IDC_PROGRESS = 1022;
 inline constexpr int IDC_PERCENT = 1023;

@@ -21,10 +21,11 @@ constexpr std::array mainControls{
                          cs::CenterH | cs::CenterV | cs::SunkenEdge},
     kit::ControlTemplate{IDC_PNG,
                          ControlKind::RadioButton,
-                         "PNG (best for graphics)",
+                         RowOf(OutputFormat::Png).label,
                          {67, 7, 89, 16},
                          cs::Group | cs::TabStop},
-    kit::ControlTemplate{IDC_JPG, ControlKind::RadioButton, "JPG (Best for photos)", {163, 7, 83, 16}, 0},
+    kit::ControlTemplate{
+        IDC_JPG, ControlKind::RadioButton, RowOf(OutputFormat::Jpeg).label, {163, 7, 83, 16}, 0},
     kit::ControlTemplate{IDC_CORNER_BOX, ControlKind::Label, nullptr, {267, 140, 12, 11}, cs::Hidden},
     kit::ControlTemplate{
         IDC_STATUS, ControlKind::Label, "No image", {180, 155, 94, 11}, cs::Right | cs::CenterV},

@@ -31,14 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int height = input.ConsumeIntegral<int>();
     const QString url = QString::fromStdString(input.ConsumeRemainingBytesAsString());
 
-    const QString tag = BuildImgTag(url, width, height);
+    const PublishedPicture picture{url, QSize(width, height), OutputFormat::Png};
+    const QString tag = BuildImgTag(picture);
     // Whatever the address holds stays inside its attribute: five attributes, ten quotes, and no
     // angle bracket but the element's own.
     FUZZ_CHECK(tag.count(u'"') == 10);
     FUZZ_CHECK(tag.lastIndexOf(u'<') == 0 && tag.indexOf(u'>') == tag.size() - 1);
 
     // The header's offsets point at the document's parts, and the fragment is the snippet unchanged.
-    const QString doc = BuildHtmlFormat(tag);
+    const QString doc = BuildHtmlFormat(picture);
     const qsizetype startHtml = headerNumber(doc, QStringLiteral("StartHTML"));
     const qsizetype startFragment = headerNumber(doc, QStringLiteral("StartFragment"));
     FUZZ_CHECK(doc.mid(startHtml).startsWith(QLatin1String("<html>")));
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(headerNumber(doc, QStringLiteral("EndFragment")) == startFragment + tag.size());
 
     // The one-byte forms are offered together or not at all: they hold the same address.
-    const auto drag = BuildDragData(tag, doc, url);
+    const auto drag = BuildDragData(picture);
     const bool singleByte = drag->hasFormat(QLatin1String(dragformat::Url));
     FUZZ_CHECK(drag->hasFormat(QLatin1String(dragformat::Html)) == singleByte);
     FUZZ_CHECK(drag->hasFormat(QLatin1String(dragformat::HtmlFormat)) == singleByte);

@@ -259,7 +259,7 @@ TEST(PngWriter, LeavesToQtWhatItWouldWriteDifferently) {
             continue;
         // Convert still writes them, through QImageWriter, with what it keeps.
         const QString path = dir.path() + "/" + c.name + ".png";
-        ASSERT_FALSE(WriteImageFile(c.image, path, "png", 100).IsError()) << c.name;
+        ASSERT_FALSE(WriteImageFile(c.image, path, "png", std::nullopt).IsError()) << c.name;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
         const QByteArray written = file.readAll();
@@ -296,7 +296,7 @@ TEST(PngWriter, FailedWriteReportsTheSystemReasonAndLeavesNoFile) {
     CError error;
     {
         const FileSizeLimit limit(1000);
-        error = WriteImageFile(noise(200, 200, QImage::Format_ARGB32, 11), path, "png", 100);
+        error = WriteImageFile(noise(200, 200, QImage::Format_ARGB32, 11), path, "png", std::nullopt);
     }
     EXPECT_TRUE(error.IsError());
     EXPECT_EQ(error.GetText(), "File too large");

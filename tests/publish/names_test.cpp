@@ -66,16 +66,21 @@ TEST(PublicUrl, FollowsTheAccountsAddressing) {
         EXPECT_EQ(PublicUrl(c.address, QStringLiteral("u"), file), c.url) << c.name;
 }
 
-TEST(MakeGuidFileName, ThirtyTwoLowerCaseHexDigitsNewEachTime) {
-    const QString first = MakeGuidFileName();
-    const QString second = MakeGuidFileName();
-    const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
-    EXPECT_TRUE(hex.match(first).hasMatch()) << first.toStdString();
-    EXPECT_TRUE(hex.match(second).hasMatch()) << second.toStdString();
-    EXPECT_NE(first, second);
-    // Names the program makes are the ones its clean-up may delete.
-    EXPECT_TRUE(IsOwnConvertFile(first + ".png"));
-    EXPECT_TRUE(IsOwnConvertFile(first + ".jpg"));
+// A converted picture's name is one the clean-up of the convert folder recognises, in every format.
+TEST(NewConvertFileName, GuidDigitsAndTheFormatsExtensionThatTheCleanUpKnows) {
+    const struct {
+        OutputFormat format;
+        const char* pattern;
+    } cases[] = {
+        {OutputFormat::Png, "^[0-9a-f]{32}\\.png$"},
+        {OutputFormat::Jpeg, "^[0-9a-f]{32}\\.jpg$"},
+    };
+    for (const auto& c : cases) {
+        const QString first = NewConvertFileName(c.format);
+        EXPECT_TRUE(QRegularExpression(c.pattern).match(first).hasMatch()) << first.toStdString();
+        EXPECT_NE(NewConvertFileName(c.format), first) << c.pattern;
+        EXPECT_TRUE(IsOwnConvertFile(first)) << first.toStdString();
+    }
 }
 
 TEST(IsOwnConvertFile, OnlyTheProgramsOwnNames) {

@@ -7,13 +7,17 @@
 
 namespace {
 
+PublishedPicture published(const QString& url, int width, int height) {
+    return {url, QSize(width, height), OutputFormat::Png};
+}
+
 TEST(ImgTag, FormatsUrlAndSize) {
     EXPECT_EQ(
-        BuildImgTag("http://b.s3.example/u/x.png", 640, 480),
+        BuildImgTag(published("http://b.s3.example/u/x.png", 640, 480)),
         "<img src=\"http://b.s3.example/u/x.png\" alt=\"image\" width=\"640\" height=\"480\" border=\"0\"/>");
     // 55 characters besides the URL and the numbers, and a percent sign in the URL stays as it is.
-    EXPECT_EQ(BuildImgTag("a%2b", 1, 2).size(), 55 + 4 + 2);
-    EXPECT_TRUE(BuildImgTag("a%2b", 1, 2).contains("a%2b"));
+    EXPECT_EQ(BuildImgTag(published("a%2b", 1, 2)).size(), 55 + 4 + 2);
+    EXPECT_TRUE(BuildImgTag(published("a%2b", 1, 2)).contains("a%2b"));
 }
 
 // A custom address base or user id comes from the user's settings: whatever it holds stays inside
@@ -34,12 +38,13 @@ TEST(ImgTag, TheAddressCannotLeaveItsAttribute) {
          "http://b.s/_End_HTML__End_Frag_/x.png"},
     };
     for (const auto& c : cases) {
-        const QString tag = BuildImgTag(QString::fromUtf8(c.url), 3, 4);
+        const PublishedPicture picture = published(QString::fromUtf8(c.url), 3, 4);
+        const QString tag = BuildImgTag(picture);
         EXPECT_EQ(tag, QStringLiteral("<img src=\"%1\" alt=\"image\" width=\"3\" height=\"4\" border=\"0\"/>")
                            .arg(QString::fromUtf8(c.src)))
             << c.name;
         // The HTML Format document's offsets count the escaped snippet.
-        const QString doc = BuildHtmlFormat(tag);
+        const QString doc = BuildHtmlFormat(picture);
         EXPECT_EQ(doc.mid(143, tag.size()), tag) << c.name;
         EXPECT_EQ(doc.mid(143 + tag.size(), 20), "\r\n<!--EndFragment-->") << c.name;
     }
@@ -78,9 +83,10 @@ TEST(HtmlFormat, HeaderOffsetsPointIntoTheDocument) {
 
 TEST(DragData, OwnFormatsFirstWithTerminators) {
     const QString url = "http://bkt.s3.localhost:9000/0123456789abcdef/6b29fc40ca471067b31d00dd010662da.png";
-    const QString tag = BuildImgTag(url, 10, 20);
+    const PublishedPicture picture = published(url, 10, 20);
+    const QString tag = BuildImgTag(picture);
     const QString doc = BuildHtmlFormat(tag);
-    const auto data = BuildDragData(tag, doc, url);
+    const auto data = BuildDragData(picture);
 
     const QStringList formats = data->formats();
     ASSERT_GE(formats.size(), 4);
@@ -104,7 +110,7 @@ TEST(DragData, OwnFormatsFirstWithTerminators) {
 
 TEST(DragData, TextThatNeedsMoreBytesIsLeftOut) {
     const QString url = "http://b.example/\u00fcber.png";
-    const auto data = BuildDragData(BuildImgTag(url, 1, 1), BuildHtmlFormat(BuildImgTag(url, 1, 1)), url);
+    const auto data = BuildDragData(published(url, 1, 1));
     EXPECT_FALSE(data->hasFormat("text/html"));
     EXPECT_FALSE(data->hasFormat("HTML Format"));
     EXPECT_FALSE(data->hasFormat("UniformResourceLocator"));

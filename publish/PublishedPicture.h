@@ -1,0 +1,17 @@
+#pragma once
+
+#include "base/OutputFormat.h"
+
+#include <QSize>
+#include <QString>
+
+// A picture on the server: the address where everyone can read it, its size on the page in pixels and
+// the format it was converted to. Every text handed out for it is rendered from this value: the img
+// snippet and the HTML Format document (publish/HtmlFormat.h), and the drag data (publish/DragData.h).
+struct PublishedPicture {
+    QString url;
+    QSize size;
+    OutputFormat format = OutputFormat::Png;
+
+    bool operator==(const PublishedPicture&) const = default;
+};

@@ -128,7 +128,6 @@ bool CGlintpostDlg::OnInitDialog() {
     if (versionError.IsError()) {
         kit::ShowError(versionError, this, AppName, 0);
         m_version_timer.start(m_version_retry_ms);
-        m_timer_id = VersionTimerId;
     }
 
     error = m_store.SaveSettings();
@@ -139,7 +138,7 @@ bool CGlintpostDlg::OnInitDialog() {
 
     m_preview->SetOwner(this);
     m_initialized = true;
-    GetClipboardImage();
+    TakeClipboardPicture();
     // A picture named on the command line comes after the clipboard's, which it replaces.
     if (!m_pending_picture.isEmpty())
         OpenPicture(std::exchange(m_pending_picture, QString()));
@@ -222,7 +221,7 @@ void CGlintpostDlg::OnDestroy() {
 }
 
 void CGlintpostDlg::OnClipboardChange() {
-    GetClipboardImage();
+    TakeClipboardPicture();
 }
 
 void CGlintpostDlg::OnVersionTimer() {

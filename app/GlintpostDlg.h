@@ -38,7 +38,6 @@ class CButtonST;
 class CGlintpostDlg : public kit::CResizableDialog, public PreviewOwner {
     Q_OBJECT
 public:
-    static constexpr int VersionTimerId = 1;
     static constexpr int VersionRetryMs = 600000;
 
     explicit CGlintpostDlg(QWidget* parent = nullptr);
@@ -57,6 +56,8 @@ public:
     void SetVersionCheck(std::function<CError()> check) { m_version_check = std::move(check); }
     void SetVersionRetryInterval(int milliseconds) { m_version_retry_ms = milliseconds; }
 
+    // Takes the picture on the clipboard into the buffer and the preview; text, file lists and the like
+    // leave the picture there was, as does a picture that is refused (the error says why).
     CError GetClipboardImage();
     // Makes m_image_buffer at least size bytes long and zero-fills it; the buffer only grows.
     CError AllocImageBuffer(std::uint32_t size);
@@ -105,6 +106,9 @@ protected:
     bool OnInitDialog();
     void OnDestroy();
     void OnClipboardChange();
+    // GetClipboardImage, and the refusal of a picture shown to the user: once for each offer, however
+    // often the window system announces it.
+    void TakeClipboardPicture();
     void OnVersionTimer();
     void CleanConvertFolder();
     // Middle-button panning of the preview, and the wheel, which scrolls the preview wherever the
@@ -154,7 +158,6 @@ private:
     QIcon m_icon;
     QMenu m_menu;
     QTimer m_version_timer;
-    unsigned m_timer_id = 0;
     bool m_initialized = false;
     bool m_has_image = false;
     bool m_uploading = false;
@@ -162,6 +165,10 @@ private:
     bool m_destroyed = false;
     bool m_shown = false;
     QString m_pending_picture;
+    // What tells the last refused clipboard offer that was reported from another (ClipboardOfferKey);
+    // empty once a change brought something else.
+    QByteArray m_reported_offer;
+    bool m_reporting_refusal = false;
     QPoint m_pan_last;
     QString m_file_path;
     // The format of the file at m_file_path.

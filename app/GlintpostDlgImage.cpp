@@ -1,12 +1,14 @@
 // Taking pictures from the clipboard, the format suggestion, the status line, and panning the preview.
 #include "app/GlintpostDlg.h"
 
+#include "base/AppStrings.h"
 #include "image/AlphaCheck.h"
 #include "image/ClipboardPicture.h"
 #include "image/Panning.h"
 #include "image/PixelFormat.h"
 #include "image/StatusText.h"
 #include "image/VectorPicture.h"
+#include "kit/ErrorBox.h"
 #include "preview/StaticBitmap.h"
 #include "resources/Icons.h"
 #include "resources/ResourceIds.h"
@@ -18,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -30,6 +33,26 @@ namespace {
 const QString GetFileBitsError = QStringLiteral("Get file bits error.");
 
 } // namespace
+
+void CGlintpostDlg::TakeClipboardPicture() {
+    const CError error = GetClipboardImage();
+    if (!error.IsError()) {
+        m_reported_offer.clear();
+        return;
+    }
+    // Before start-up has finished, the read at its end takes the clipboard and reports a refusal.
+    if (!m_initialized)
+        return;
+    // X announces some changes more than once, and a change may arrive while the message about the
+    // last one is on screen: the picture on show is still the one the message leaves there.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QByteArray offer = data ? ClipboardOfferKey(*data) : QByteArray();
+    if (m_reporting_refusal || offer == m_reported_offer)
+        return;
+    m_reported_offer = offer;
+    const QScopedValueRollback reporting(m_reporting_refusal, true);
+    kit::ShowError(error, this, AppName, 0);
+}
 
 CError CGlintpostDlg::GetClipboardImage() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();

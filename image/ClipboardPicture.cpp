@@ -1,5 +1,6 @@
 #include "image/ClipboardPicture.h"
 
+#include <QCryptographicHash>
 #include <QImageReader>
 #include <QMimeData>
 #include <QtEndian>
@@ -41,6 +42,14 @@ ClipboardChoice ChooseClipboardForm(const QStringList& offered, const QList<QByt
 
 ClipboardChoice ChooseClipboardForm(const QStringList& offered) {
     return ChooseClipboardForm(offered, QImageReader::supportedMimeTypes());
+}
+
+QByteArray ClipboardOfferKey(const QMimeData& data) {
+    const ClipboardChoice choice = ChooseClipboardForm(data.formats());
+    if (choice.form == ClipboardForm::None)
+        return {};
+    return choice.mime.toUtf8() + '\0' +
+           QCryptographicHash::hash(data.data(choice.mime), QCryptographicHash::Sha1);
 }
 
 bool IsOpaqueBitfieldsBmp(const QByteArray& bmpFile) {

@@ -29,6 +29,10 @@ struct ClipboardChoice {
 ClipboardChoice ChooseClipboardForm(const QStringList& offered, const QList<QByteArray>& decodable);
 ClipboardChoice ChooseClipboardForm(const QStringList& offered);
 
+// What tells one clipboard offer from another: the type ChooseClipboardForm picks and a digest of its
+// bytes. Empty when the clipboard offers no picture.
+QByteArray ClipboardOfferKey(const QMimeData& data);
+
 // True for a 32-bit BI_BITFIELDS bitmap file: such bitmaps come from screen-compatible surfaces whose
 // fourth byte is not alpha, so the picture must be treated as opaque.
 bool IsOpaqueBitfieldsBmp(const QByteArray& bmpFile);

@@ -281,7 +281,7 @@ void CStaticBitmap::MarkUploaded() {
 
 // ---- Scroll bars ----
 
-CError CStaticBitmap::CreateScrollBars() {
+void CStaticBitmap::CreateScrollBars() {
     auto makeBar = [this](Qt::Orientation orientation, int id) {
         auto* bar = new CPreviewScrollBar(orientation, this);
         bar->setProperty("controlId", id);
@@ -293,7 +293,6 @@ CError CStaticBitmap::CreateScrollBars() {
     m_hscroll = makeBar(Qt::Horizontal, HorzBarId);
     m_vscroll = makeBar(Qt::Vertical, VertBarId);
     UpdateScrollInfo();
-    return {};
 }
 
 QRect CStaticBitmap::OuterRect() const {

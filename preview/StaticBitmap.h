@@ -62,7 +62,7 @@ public:
     // The picture changed since the upload; the conversion itself stays.
     void ClearUploaded() { m_uploaded = false; }
 
-    CError CreateScrollBars();
+    void CreateScrollBars();
     void UpdateScrollInfo();
     // r is the control's outer rectangle in client coordinates.
     void UpdateScrollBarState(const QRect& r);

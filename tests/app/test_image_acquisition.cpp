@@ -166,29 +166,60 @@ TEST_F(ImageAcquisitionTest, StatusLineReportsTargetSizeAndConvertedKilobytes) {
     EXPECT_EQ(status->text(), "Size 640 x 480      5.3 Kb");
 }
 
-TEST_F(ImageAcquisitionTest, BombOnTheClipboardChangesNothing) {
-    copy("image/png", encode(picture(50, 40, qRgb(90, 90, 200)), "png"), {50, 40});
-    copyAndSettle("image/png", image_fixtures::pngDeclaring(60000, 60000));
-    EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), QSize(50, 40));
-    EXPECT_EQ(status->text(), "Size 50 x 40");
-}
-
-// A picture of the shown one's size is decoded straight into a new buffer; one that fails half-way
-// leaves the shown picture's bytes alone.
-TEST_F(ImageAcquisitionTest, DamagedPictureLeavesTheShownOneIntact) {
+// A picture copied by another program that cannot be taken is reported once, however often X
+// announces it, and leaves the shown picture as it was, bytes and all: a picture of the shown one's
+// size is decoded straight into a new buffer, which one that fails half-way must not replace.
+TEST_F(ImageAcquisitionTest, RefusedPictureIsReportedOnceAndTheShownOneStays) {
     QImage noise(64, 48, QImage::Format_RGB32);
     for (int y = 0; y < noise.height(); ++y)
         for (int x = 0; x < noise.width(); ++x)
             noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 3 % 256));
     const QByteArray good = encode(noise, "png");
-    copy("image/png", good, {64, 48});
-    const std::vector<std::uint8_t> shown(preview->bits(), preview->bits() + preview->bitsSize());
+    const struct {
+        const char* name;
+        QByteArray png;
+        QString message;
+    } cases[] = {
+        {"damaged PNG", good.left(good.size() * 2 / 3),
+         "Get file bits error.\r\n\tUnable to read image data"},
+        {"PNG claiming 30000 x 30000", image_fixtures::pngDeclaring(30000, 30000),
+         "Get file bits error.\r\n\tUnable to read image data"},
+        {"PNG claiming 60000 x 60000", image_fixtures::pngDeclaring(60000, 60000),
+         "Get file bits error.\r\n\tUnable to read image data"},
+    };
+    for (const auto& c : cases) {
+        copy("image/png", good, {64, 48});
+        const std::vector<std::uint8_t> shown(preview->bits(), preview->bits() + preview->bitsSize());
+        presenter.clear();
 
-    copyAndSettle("image/png", good.left(good.size() * 2 / 3));
-    ASSERT_TRUE(preview->HasPicture());
-    EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), QSize(64, 48));
-    EXPECT_EQ(std::vector<std::uint8_t>(preview->bits(), preview->bits() + preview->bitsSize()), shown);
-    EXPECT_EQ(status->text(), "Size 64 x 48");
+        copyAndSettle("image/png", c.png);
+        emit QGuiApplication::clipboard()->dataChanged(); // the same offer announced again
+        const auto messages = presenter.messages();
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0].text.toStdString(), c.message.toStdString()) << c.name;
+        EXPECT_EQ(messages[0].caption, "Glintpost") << c.name;
+        EXPECT_EQ(messages[0].owner, &dlg) << c.name;
+        ASSERT_TRUE(preview->HasPicture()) << c.name;
+        EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), QSize(64, 48)) << c.name;
+        EXPECT_EQ(std::vector<std::uint8_t>(preview->bits(), preview->bits() + preview->bitsSize()), shown)
+            << c.name;
+        EXPECT_EQ(status->text(), "Size 64 x 48") << c.name;
+    }
+}
+
+// Start-up reads the clipboard itself; X's announcement of the offer that was there adds nothing. (The
+// PNG reader refuses a picture over the allocation limit with its words for damaged data.)
+TEST_F(ImageAcquisitionTest, RefusedPictureAtStartUpIsReportedOnce) {
+    copyAndSettle("image/png", image_fixtures::pngDeclaring(30000, 30000));
+    presenter.clear();
+    TestableDlg started;
+    ASSERT_TRUE(started.OnInitDialog());
+    emit QGuiApplication::clipboard()->dataChanged();
+    const auto messages = presenter.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.toStdString(), "Get file bits error.\r\n\tUnable to read image data");
+    EXPECT_EQ(messages[0].owner, &started);
+    EXPECT_FALSE(started.HasImage());
 }
 
 TEST_F(ImageAcquisitionTest, BufferOnlyGrowsAndIsZeroFilledEachTime) {

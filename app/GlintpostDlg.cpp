@@ -191,14 +191,9 @@ void CGlintpostDlg::RestoreWindowGeometry() {
 void CGlintpostDlg::SaveWindowGeometry() {
     if (!m_initialized || !m_shown)
         return;
-    QRect geometry(pos(), size());
-    if (isMaximized() || isFullScreen()) {
-        // The place to come back to is the one before maximizing.
-        const QRect normal = normalGeometry();
-        geometry =
-            QRect(normal.topLeft() - (this->geometry().topLeft() - frameGeometry().topLeft()), normal.size());
-    }
-    const CError error = m_store.SaveWindowGeometry(geometry);
+    const QRect place = PlaceToSave({QRect(pos(), size()), isMaximized() || isFullScreen(), normalGeometry(),
+                                     geometry().topLeft() - frameGeometry().topLeft()});
+    const CError error = m_store.SaveWindowGeometry(place);
     // The program is closing: a place that could not be saved only means the next start is centred.
     (void)error;
 }

@@ -10,6 +10,12 @@ qint64 area(const QRect& rect) {
 
 } // namespace
 
+QRect PlaceToSave(const ClosingWindow& window) {
+    if (!window.maximized)
+        return window.place;
+    return QRect(window.normal.topLeft() - window.contentOffset, window.normal.size());
+}
+
 WindowPlacement PlaceWindow(const QRect& saved, const QList<QRect>& screens) {
     WindowPlacement placement{saved.size(), std::nullopt};
     if (screens.isEmpty())

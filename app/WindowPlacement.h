@@ -23,6 +23,18 @@ inline constexpr int TitleBarHeight = 24;
 inline constexpr int MinGripWidth = 32;
 inline constexpr int MinGripHeight = 8;
 
+// The window as it closes.
+struct ClosingWindow {
+    QRect place;          // its outer top-left corner and the size of its contents
+    bool maximized;       // or full screen
+    QRect normal;         // where its contents go when it is restored: QWidget::normalGeometry()
+    QPoint contentOffset; // from the outer top-left corner to that of the contents
+};
+
+// The place to save as the window closes: where it is, or, for a maximised or full-screen window, the
+// place it comes back to, so that the next start does not open it as large as the screen.
+QRect PlaceToSave(const ClosingWindow& window);
+
 // saved: the window's outer top-left corner and its size when it closed. screens: the area each
 // screen leaves to windows, the one a new window opens on first. A position whose title bar no screen
 // shows (a monitor has gone) is dropped; a size larger than its screen is cut down to it, and the

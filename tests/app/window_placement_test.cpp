@@ -56,6 +56,27 @@ const PlacementCase placementCases[] = {
 INSTANTIATE_TEST_SUITE_P(, Placement, testing::ValuesIn(placementCases),
                          [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
+struct ClosingCase {
+    const char* name;
+    ClosingWindow window;
+    QRect expected;
+};
+
+class Closing : public testing::TestWithParam<ClosingCase> {};
+
+TEST_P(Closing, SavesThePlaceToComeBackTo) {
+    EXPECT_EQ(PlaceToSave(GetParam().window), GetParam().expected);
+}
+
+// A frame of one pixel with a title bar of 24 above the contents.
+const ClosingCase closingCases[] = {
+    {"Normal", {{300, 200, 640, 420}, false, {301, 224, 640, 420}, {1, 24}}, {300, 200, 640, 420}},
+    {"Maximised", {{0, 0, 1920, 1026}, true, {151, 144, 600, 450}, {1, 24}}, {150, 120, 600, 450}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, Closing, testing::ValuesIn(closingCases),
+                         [](const testing::TestParamInfo<ClosingCase>& info) { return info.param.name; });
+
 struct StoredCase {
     const char* name;
     QString text;

@@ -201,8 +201,7 @@ TEST_F(WriteConversionTest, FailuresCarryTheirMessagesAndLeaveTheSizeAlone) {
 TEST_F(WriteConversionTest, EmptyPictureIsNotSaved) {
     std::uint64_t fileSize = 0;
     const CError error = WriteConversion(QImage(), path("z.png"), "image/png", 100, fileSize);
-    EXPECT_TRUE(error.GetText().startsWith("Save file error.\r\n[" + path("z.png") + "]\r\n\t"))
-        << error.GetText().toStdString();
+    EXPECT_EQ(error.GetText(), "Save file error.\r\n[" + path("z.png") + "]\r\n\tImage is empty");
     EXPECT_FALSE(QFile::exists(path("z.png")));
 }
 

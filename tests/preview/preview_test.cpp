@@ -367,8 +367,7 @@ TEST_F(PreviewTest, DropOfOneLocalFileTakesIt) {
     EXPECT_EQ(owner.radio, PixelFormat32bppRGB);
     EXPECT_EQ(owner.statusUpdates, 2);
     const CError error = preview->Convert(path("t.png"), "image/png", 100);
-    EXPECT_TRUE(error.GetText().startsWith("Save file error.\r\n[" + path("t.png") + "]\r\n\t"))
-        << error.GetText().toStdString();
+    EXPECT_EQ(error.GetText(), "Save file error.\r\n[" + path("t.png") + "]\r\n\tImage is empty");
 }
 
 TEST_F(PreviewTest, DragEnterAcceptsOnlyOneLocalFile) {
@@ -491,7 +490,7 @@ TEST_F(ConvertTest, TargetWithASideOfZeroIsNotSaved) {
     show(pixels, PixelFormat32bppRGB);
     ASSERT_EQ(QSize(preview->fittedWidth(), preview->fittedHeight()), QSize(2, 0));
     const CError error = preview->Convert(path("z.png"), "image/png", 100);
-    EXPECT_TRUE(error.GetText().startsWith("Save file error.\r\n[" + path("z.png") + "]\r\n\t"));
+    EXPECT_EQ(error.GetText(), "Save file error.\r\n[" + path("z.png") + "]\r\n\tImage is empty");
     EXPECT_FALSE(QFile::exists(path("z.png")));
 }
 

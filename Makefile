@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all bootstrap configure build build-asan build-fuzz run package test fuzz bench format clean
+.PHONY: all bootstrap configure build build-asan build-fuzz run package test check fuzz bench format clean
 
 all: build
 
@@ -60,6 +60,11 @@ test: build build-asan build-fuzz
 	scripts/test-session ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS)
 	$(SANITIZER_ENV) scripts/test-session ctest --test-dir $(BUILD_DIR)-asan $(CTEST_ARGS) $(SANITIZER_CTEST_ARGS)
 	$(SANITIZER_ENV) scripts/run-fuzz $(BUILD_DIR)-fuzz 10
+
+# The quick loop: the regular build's tests that need no display, the layer check among them. A few of
+# them use the keyring or a storage server, hence the test session.
+check: build
+	scripts/test-session ctest --test-dir $(BUILD_DIR) -L core $(CTEST_ARGS)
 
 bench: bootstrap
 	cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DGLINTPOST_BENCH=ON

@@ -1,7 +1,7 @@
 // The program started twice in one session, as whole processes: the second start hands its picture
 // to the running window and ends; the window's place outlives the program.
-#include "tests/support/Clipboard.h"
 #include "tests/support/TempUserStore.h"
+#include "tests/support/Wait.h"
 #include "tests/support/Xdotool.h"
 
 #include <QDir>

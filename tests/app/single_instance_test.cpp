@@ -3,7 +3,7 @@
 #include "app/SingleInstance.h"
 #include "base/AppStrings.h"
 
-#include "tests/support/Clipboard.h"
+#include "tests/support/Wait.h"
 
 #include <QElapsedTimer>
 #include <QFile>

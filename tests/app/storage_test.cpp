@@ -6,7 +6,7 @@
 #include "app/UploadWorker.h"
 #include "settings/StorageAccount.h"
 
-#include "tests/support/Clipboard.h"
+#include "tests/support/Wait.h"
 #include "tests/support/peers/CephRgw.h"
 #include "tests/support/peers/HttpGet.h"
 #include "tests/support/peers/ScriptedHttpServer.h"

@@ -1,6 +1,6 @@
 #include "app/UploadWorker.h"
 
-#include "tests/support/Clipboard.h"
+#include "tests/support/Wait.h"
 #include "tests/support/peers/ScriptedHttpServer.h"
 
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 #include "resources/ResourceIds.h"
 #include "settings/StorageAccount.h"
 
-#include "tests/support/Clipboard.h"
 #include "tests/support/ModalCloser.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempUserStore.h"
+#include "tests/support/Wait.h"
 
 #include <QCheckBox>
 #include <QDir>

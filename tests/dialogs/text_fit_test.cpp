@@ -8,10 +8,10 @@
 #include "kit/DialogTemplate.h"
 #include "preview/StaticBitmap.h"
 
-#include "tests/support/Clipboard.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/TempUserStore.h"
 #include "tests/support/TestableDlg.h"
+#include "tests/support/Wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>

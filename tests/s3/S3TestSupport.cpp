@@ -10,14 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QByteArray& bytes, std::ostream* out) {
-    *out << '"' << bytes.toStdString() << '"';
-}
-
 QString TestFiles::Create(const QString& name, qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator random(static_cast<quint32>(size));

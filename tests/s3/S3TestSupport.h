@@ -5,13 +5,8 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
-#include <ostream>
 #include <utility>
 #include <vector>
-
-// Readable failure output for Qt texts.
-void PrintTo(const QString& text, std::ostream* out);
-void PrintTo(const QByteArray& bytes, std::ostream* out);
 
 // Keys shaped like real ones: a 20-character key id and a 40-character secret.
 inline const QString kAccessKey = QStringLiteral("AKIAIOSFODNN7EXAMPLE");

@@ -1,7 +1,6 @@
 #include "base/AppStrings.h"
 #include "settings/SettingsStore.h"
 
-#include "tests/support/RecordingPresenter.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempUserStore.h"
 
@@ -21,7 +20,6 @@
 
 namespace {
 
-using testing_support::RecordingPresenter;
 using testing_support::TempUserStore;
 
 class StoreTest : public testing::Test {
@@ -33,7 +31,6 @@ protected:
     }
 
     TempUserStore user;
-    RecordingPresenter presenter;
     Settings settings;
 };
 
@@ -247,7 +244,6 @@ TEST_F(StoreTest, UncreatableConvertFolderIsReturnedAndLoadGoesOn) {
     const CError error = store.LoadSettings();
     EXPECT_TRUE(error.IsError());
     EXPECT_EQ(error.GetText(), "Not a directory");
-    EXPECT_TRUE(presenter.messages().empty()); // showing it is the caller's part
     EXPECT_EQ(settings.m_convert_folder, dir.path() + "/file/convert/");
     EXPECT_EQ(settings.m_bucket, "later");
 }

@@ -107,19 +107,4 @@ bool TestClipboard::serve(const QString& mimeType, const QByteArray& data) {
     return true;
 }
 
-bool processEventsFor(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return true;
-}
-
-bool deliverQueued(QObject& receiver) {
-    bool delivered = false;
-    QMetaObject::invokeMethod(
-        &receiver, [&] { delivered = true; }, Qt::QueuedConnection);
-    return waitFor([&] { return delivered; });
-}
-
 } // namespace testing_support

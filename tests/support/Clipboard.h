@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Wait.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -38,29 +40,4 @@ private:
 // queue. Whatever happened on the display before the call has been handled after it.
 void settleDisplay();
 
-// Waits, processing events, until the condition holds or the time is up.
-template <typename Condition> bool waitFor(Condition condition, int timeoutMs = 5000);
-
-bool processEventsFor(int milliseconds);
-
-// Runs everything this thread has queued for the receiver so far; false when that did not happen in
-// time.
-bool deliverQueued(QObject& receiver);
-
 } // namespace testing_support
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
-template <typename Condition> bool testing_support::waitFor(Condition condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/CancellationToken.h"
 #include "s3/AmazonException.h"
-#include "s3/CancellationToken.h"
 #include "s3/HttpRequest.h"
 #include "s3/S3PutClient.h"
 

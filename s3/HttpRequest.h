@@ -1,6 +1,6 @@
 #pragma once
 
-#include "s3/CancellationToken.h"
+#include "base/CancellationToken.h"
 #include "s3/HttpHeaderList.h"
 #include "s3/HttpResponse.h"
 #include "s3/UploadProgress.h"

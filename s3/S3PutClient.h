@@ -1,6 +1,6 @@
 #pragma once
 
-#include "s3/CancellationToken.h"
+#include "base/CancellationToken.h"
 #include "s3/HttpRequest.h"
 #include "s3/UploadProgress.h"
 

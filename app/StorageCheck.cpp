@@ -26,8 +26,7 @@ StorageTestOutcome RunStorageTestWithin(const StorageTestInput& input, const Sto
     };
     check.limits = limits;
 
-    const Diagnosis diagnosis =
-        CheckConnection(check, CancellationToken(control.SharedFlag()), control.onStep);
+    const Diagnosis diagnosis = CheckConnection(check, control.Token(), control.onStep);
     return {diagnosis.finding == Finding::Works, diagnosis.advice, diagnosis.expectedRegion};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "s3/HttpRequest.h"
+#include "net/HttpRequest.h"
 #include "settings/StorageTest.h"
 
 // A test should tell about a silent server well before a user gives up on it.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/CancellationToken.h"
 #include "base/Error.h"
 #include "publish/PublicUrl.h"
-#include "s3/CancellationToken.h"
 #include "s3/S3PutClient.h"
 
 #include <QObject>

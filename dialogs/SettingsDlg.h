@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/Error.h"
-#include "settings/Download.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
+#include "settings/VersionCheck.h"
 
 #include <QDialog>
 
@@ -25,7 +25,7 @@ public:
     // Fetches the version-information file into the convert folder and shows the update dialog when
     // it announces a newer version. With no address configured there is nothing to check.
     CError CheckForUpdate();
-    void SetDownloadLimits(const DownloadLimits& limits) { m_download_limits = limits; }
+    void SetDownloadLimits(const TransferLimits& limits) { m_download_limits = limits; }
 
     // Runs the dialog: fills the controls, then waits for Apply or Cancel.
     int DoModal();
@@ -37,7 +37,7 @@ public:
 private:
     Settings* m_settings;
     SettingsStore m_store;
-    DownloadLimits m_download_limits;
+    TransferLimits m_download_limits = VersionCheckLimits();
     QString m_last_size_text;
     QLineEdit* m_user_id_edit = nullptr;
     QLineEdit* m_size_edit = nullptr;

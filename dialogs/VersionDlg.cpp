@@ -41,7 +41,7 @@ void CVersionDlg::OnDownload() {
     accept();
 }
 
-CError CheckForUpdate(Settings& settings, const DownloadLimits& limits) {
+CError CheckForUpdate(Settings& settings, const TransferLimits& limits) {
     QString text;
     const CError error = FetchVersionInfo(settings, limits, text);
     if (!text.isEmpty()) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Error.h"
-#include "settings/Download.h"
 #include "settings/Settings.h"
+#include "settings/VersionCheck.h"
 
 #include <QDialog>
 #include <QString>
@@ -30,4 +30,4 @@ private:
 
 // Fetches the version-information file and shows the update dialog when it announces a newer
 // version. With no address configured there is nothing to check.
-CError CheckForUpdate(Settings& settings, const DownloadLimits& limits = {});
+CError CheckForUpdate(Settings& settings, const TransferLimits& limits = VersionCheckLimits());

@@ -33,6 +33,10 @@ QString ShownPart(const QString& text) {
 
 } // namespace
 
+AmazonException AmazonException::FromTransport(const TransportError& failure) {
+    return AmazonException(failure.message(), failure.systemText(), failure.fault());
+}
+
 AmazonException AmazonException::Refused(std::int32_t statusCode, const HttpHeaderList& headers,
                                          QString body) {
     AmazonException refused(std::move(body));

@@ -1,19 +1,11 @@
 #pragma once
 
-#include "s3/HttpHeaderList.h"
+#include "net/HttpHeaderList.h"
+#include "net/TransportError.h"
 
 #include <QString>
 
 #include <cstdint>
-
-// How a request failed below HTTP, told apart for a diagnosis.
-enum class TransportFault {
-    None,        // the service answered, or the failure is not the network's
-    Tls,         // the secure connection could not be made or its peer not verified
-    Unreachable, // the host name is not known, or nothing accepts the connection
-    Timeout,     // no connection in time, or no progress for too long
-    Other,
-};
 
 // The one exception of the upload client. Its message is a fixed failure text, or the body of a
 // refused request: usually an S3 error document.
@@ -23,6 +15,8 @@ public:
                              TransportFault fault = TransportFault::None)
         : m_message(std::move(message)), m_system_text(std::move(systemText)), m_fault(fault) {}
 
+    // A failure of the HTTP transport, with its message, libcurl's text and the kind of fault.
+    static AmazonException FromTransport(const TransportError& failure);
     // A request that the service refused: its status, its headers and its body.
     static AmazonException Refused(std::int32_t statusCode, const HttpHeaderList& headers, QString body);
 
@@ -49,3 +43,13 @@ private:
     std::int32_t m_status_code = 0;
     HttpHeaderList m_headers;
 };
+
+// Runs a call into the HTTP transport; its failure goes on as the AmazonException that the upload
+// client's callers catch.
+template <typename Call> auto OverTransport(Call&& call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const TransportError& failure) {
+        throw AmazonException::FromTransport(failure);
+    }
+}

@@ -213,7 +213,7 @@ Diagnosis CheckConnection(const ConnectionCheckInput& input, const CancellationT
         current = CheckStep::PublicRead;
         step(40, QStringLiteral("Reading it back without credentials…"));
         const HttpResponse read = FetchAnonymously(context.publicUrl, input.limits, cancel);
-        const Diagnosis readDiagnosis = DiagnosePublicRead(read, read.body.toUtf8() == TestContent, context);
+        const Diagnosis readDiagnosis = DiagnosePublicRead(read, read.body == TestContent, context);
 
         // Whatever the read found, the object does not stay.
         current = CheckStep::Delete;

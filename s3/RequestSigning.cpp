@@ -1,11 +1,22 @@
 #include "s3/RequestSigning.h"
 
 #include "s3/AmazonException.h"
-#include "s3/HmacSigner.h"
+#include "s3/Hmac.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QMimeDatabase>
+
+namespace {
+
+QByteArray KeyBytes(const QString& key) {
+    QByteArray bytes(key.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < key.size(); ++i)
+        bytes[i] = static_cast<char>(key.at(i).unicode() & 0xFF);
+    return bytes;
+}
+
+} // namespace
 
 QString GetFileName(const QString& filePath) {
     const QString path = QDir::fromNativeSeparators(filePath);
@@ -38,7 +49,11 @@ QString BuildDeleteStringToSign(const QString& date, const QString& bucket, cons
 }
 
 QString SignV2(const QString& stringToSign, const QString& secretKey) {
-    return HmacSigner().Sign(stringToSign, secretKey);
+    return EncodeBase64(HmacSha("SHA1", KeyBytes(secretKey), stringToSign.toUtf8()));
+}
+
+QString EncodeBase64(QByteArrayView bytes) {
+    return QString::fromLatin1(bytes.toByteArray().toBase64());
 }
 
 QString FormatAuthorization(const QString& accessKey, const QString& signature) {

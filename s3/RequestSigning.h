@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
@@ -29,8 +30,12 @@ QString BuildStringToSign(const CanonicalPut& put);
 // The AWS signature version 2 string-to-sign of an object DELETE.
 QString BuildDeleteStringToSign(const QString& date, const QString& bucket, const QString& objectKey);
 
-// HMAC-SHA1 of the string to sign under the secret, in Base64.
+// HMAC-SHA1 of the string to sign (as UTF-8) under the secret (the low byte of each of its UTF-16
+// units), in Base64.
 QString SignV2(const QString& stringToSign, const QString& secretKey);
+
+// Standard Base64 with padding and without line breaks.
+QString EncodeBase64(QByteArrayView bytes);
 
 // "AWS <key id>:<signature>".
 QString FormatAuthorization(const QString& accessKey, const QString& signature);

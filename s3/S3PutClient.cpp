@@ -1,13 +1,12 @@
 #include "s3/S3PutClient.h"
 
+#include "net/HttpHeaderList.h"
 #include "s3/AmazonException.h"
-#include "s3/HttpHeaderList.h"
 #include "s3/RequestSigning.h"
 #include "s3/SigV4.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QUrl>
 
 namespace {
 
@@ -16,12 +15,14 @@ constexpr int32_t kSuccess = 200;
 void RequireSuccess(const HttpResponse& response) {
     // Only 200 counts: any other answer's body is the service's explanation.
     if (response.statusCode != kSuccess)
-        throw AmazonException::Refused(response.statusCode, response.headers, response.body);
+        throw AmazonException::Refused(response.statusCode, response.headers,
+                                       QString::fromUtf8(response.body));
 }
 
 void RequireAnySuccess(const HttpResponse& response) {
     if (response.statusCode < 200 || response.statusCode > 299)
-        throw AmazonException::Refused(response.statusCode, response.headers, response.body);
+        throw AmazonException::Refused(response.statusCode, response.headers,
+                                       QString::fromUtf8(response.body));
 }
 
 // The file's SHA-256 in lower-case hex, read once before anything is sent.
@@ -110,9 +111,9 @@ void S3PutClient::PutFileV2(const QString& filePath, const QString& bucket, cons
     // Only the probe says it; the file goes without.
     headers.Add(QStringLiteral("Expects"), QStringLiteral("100"));
 
-    RequireSuccess(request->SendHeaders(headers));
+    RequireSuccess(OverTransport([&] { return request->SendHeaders(headers); }));
     headers.Remove(headers.Count() - 1);
-    RequireSuccess(request->SendFile(filePath, headers));
+    RequireSuccess(OverTransport([&] { return request->SendFile(filePath, headers); }));
 }
 
 void S3PutClient::PutFileV4(const QString& filePath, const QString& bucket, const QString& folder,
@@ -137,7 +138,7 @@ void S3PutClient::PutFileV4(const QString& filePath, const QString& bucket, cons
 
     const auto request = RequestTo(address);
     request->SetCallback(callback);
-    RequireSuccess(request->SendFile(filePath, headers));
+    RequireSuccess(OverTransport([&] { return request->SendFile(filePath, headers); }));
 }
 
 void S3PutClient::DeleteFile(const QString& bucket, const QString& folder, const QString& fileName) {
@@ -163,25 +164,10 @@ void S3PutClient::DeleteFile(const QString& bucket, const QString& folder, const
     }
     const auto request = RequestTo(address);
     request->SetMethod(QByteArrayLiteral("DELETE"));
-    RequireAnySuccess(request->SendHeaders(headers));
+    RequireAnySuccess(OverTransport([&] { return request->SendHeaders(headers); }));
 }
 
 HttpResponse FetchAnonymously(const QString& url, const TransferLimits& limits,
                               const CancellationToken& cancel) {
-    const QUrl address(url, QUrl::StrictMode);
-    const bool https = address.scheme() == u"https";
-    if (!address.isValid() || (!https && address.scheme() != u"http") || address.host().isEmpty())
-        throw AmazonException(QStringLiteral("Not an http or https address: %1").arg(url));
-    const QString host = address.host().contains(u':') ? u'[' + address.host() + u']' : address.host();
-    const QString server = host + QLatin1Char(':') + QString::number(address.port(https ? 443 : 80));
-    QString path = address.path(QUrl::FullyEncoded);
-    if (address.hasQuery())
-        path += u'?' + address.query(QUrl::FullyEncoded);
-    HttpRequest request(server, path.isEmpty() ? QStringLiteral("/") : path);
-    request.SetMethod(QByteArrayLiteral("GET"));
-    request.SetHttps(https);
-    request.SetPathEncoded(true);
-    request.SetLimits(limits);
-    request.SetCancellationToken(cancel);
-    return request.SendHeaders({});
+    return OverTransport([&] { return FetchUrl(url, limits, cancel); });
 }

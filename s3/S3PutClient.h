@@ -1,8 +1,8 @@
 #pragma once
 
-#include "s3/CancellationToken.h"
-#include "s3/HttpRequest.h"
-#include "s3/UploadProgress.h"
+#include "base/CancellationToken.h"
+#include "net/HttpRequest.h"
+#include "net/UploadProgress.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "s3/SigV4.h"
 
 #include "s3/AmazonException.h"
+#include "s3/Hmac.h"
 
 #include <QStringList>
 
@@ -55,17 +56,6 @@ QString Sha256Hex(QByteArrayView bytes) {
         throw AmazonException(QStringLiteral("Error hashing data"));
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex());
-}
-
-QByteArray HmacSha256(QByteArrayView key, QByteArrayView data) {
-    QByteArray mac(EVP_MAX_MD_SIZE, Qt::Uninitialized);
-    size_t size = 0;
-    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), static_cast<size_t>(key.size()),
-                   reinterpret_cast<const unsigned char*>(data.data()), static_cast<size_t>(data.size()),
-                   reinterpret_cast<unsigned char*>(mac.data()), static_cast<size_t>(mac.size()), &size))
-        throw AmazonException(QStringLiteral("Error creating hash"));
-    mac.resize(static_cast<qsizetype>(size));
-    return mac;
 }
 
 QString FormatAmzDate(const QDateTime& time) {
@@ -125,16 +115,16 @@ QString StringToSign(const QString& canonicalRequest, const QDateTime& time, con
 
 QByteArray SigningKey(const QString& secretKey, const QDateTime& time, const QString& region) {
     const QByteArray day = CheckedUtc(time).toString(QStringLiteral("yyyyMMdd")).toUtf8();
-    const QByteArray dateKey = HmacSha256(QByteArray("AWS4") + secretKey.toUtf8(), day);
-    const QByteArray regionKey = HmacSha256(dateKey, region.toUtf8());
-    const QByteArray serviceKey = HmacSha256(regionKey, "s3");
-    return HmacSha256(serviceKey, "aws4_request");
+    const QByteArray dateKey = HmacSha("SHA256", QByteArray("AWS4") + secretKey.toUtf8(), day);
+    const QByteArray regionKey = HmacSha("SHA256", dateKey, region.toUtf8());
+    const QByteArray serviceKey = HmacSha("SHA256", regionKey, "s3");
+    return HmacSha("SHA256", serviceKey, "aws4_request");
 }
 
 QString Signature(const Request& request, const Credentials& credentials, const QDateTime& time) {
     const QString toSign = StringToSign(CanonicalRequest(request), time, credentials.region);
     const QByteArray key = SigningKey(credentials.secretKey, time, credentials.region);
-    return QString::fromLatin1(HmacSha256(key, toSign.toUtf8()).toHex());
+    return QString::fromLatin1(HmacSha("SHA256", key, toSign.toUtf8()).toHex());
 }
 
 QString Authorization(const Request& request, const Credentials& credentials, const QDateTime& time) {

@@ -36,9 +36,6 @@ struct Credentials {
 // Lower-case hex SHA-256 of the bytes.
 QString Sha256Hex(QByteArrayView bytes);
 
-// HMAC-SHA256 of the data under the key, 32 raw bytes.
-QByteArray HmacSha256(QByteArrayView key, QByteArrayView data);
-
 // The x-amz-date value, "YYYYMMDD'T'HHMMSS'Z'" in UTC. Throws AmazonException for a time
 // without one (invalid, or outside the years 0..9999).
 QString FormatAmzDate(const QDateTime& time);

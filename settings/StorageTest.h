@@ -1,12 +1,11 @@
 #pragma once
 
+#include "base/CancellationToken.h"
 #include "settings/StorageAccount.h"
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <optional>
 
 // What the storage dialog's "Test" button checks: the values in the dialog, saved or not.
@@ -28,18 +27,16 @@ struct StorageTestOutcome {
 // Between the dialog and the test that runs on a worker thread. Copies share one state.
 class StorageTestControl {
 public:
-    StorageTestControl() : m_cancelled(std::make_shared<std::atomic<bool>>(false)) {}
-
-    void Cancel() const noexcept { m_cancelled->store(true); }
-    bool IsCancelled() const noexcept { return m_cancelled->load(); }
-    // The flag itself, for a transfer that watches it while it runs.
-    std::shared_ptr<std::atomic<bool>> SharedFlag() const { return m_cancelled; }
+    void Cancel() const noexcept { m_cancel.Cancel(); }
+    bool IsCancelled() const noexcept { return m_cancel.IsCancelled(); }
+    // The token itself, for a transfer that watches it while it runs.
+    const CancellationToken& Token() const { return m_cancel; }
 
     // Called by the test, from its thread, as each step begins: 0..100 and a short text.
     std::function<void(int percent, const QString& step)> onStep;
 
 private:
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    CancellationToken m_cancel;
 };
 
 // Runs the whole test; called on a worker thread, never on the user-interface thread.

@@ -1,11 +1,19 @@
 #include "settings/VersionCheck.h"
 
+#include "base/AppStrings.h"
+#include "base/Folders.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 QString fileNamePart(const QString& address) {
     const qsizetype slash = std::max(address.lastIndexOf(u'/'), address.lastIndexOf(u'\\'));
@@ -21,16 +29,77 @@ QString decodeStrictUtf8(const QByteArray& bytes) {
     return text;
 }
 
+CError connectionFailure(const QString& systemText, const char* what) {
+    CError error;
+    error.SetError();
+    error.AddSystemText(systemText);
+    error.AddText(QStringLiteral("It's not possible connect to the server. Please try again later."));
+    error.AddText(QString::fromUtf8(what));
+    return error;
+}
+
+// libcurl's own account of the failure where it gave one, as it names the host, port and time.
+QString accountOf(const TransportError& failure) {
+    if (!failure.detail().isEmpty())
+        return failure.detail();
+    return failure.systemText().isEmpty() ? failure.message() : failure.systemText();
+}
+
+// Without an answer the address could not be opened; a transfer that breaks off after the answer
+// began ends the download with what arrived.
+CError download(const QString& address, const TransferLimits& limits, QByteArray& body) {
+    try {
+        body = FetchUrl(address, limits, CancellationToken(), AppName.toUtf8()).body;
+    } catch (const TransportError& failure) {
+        return connectionFailure(accountOf(failure), "Open url error.");
+    }
+    return {};
+}
+
+// The old file goes first, and the new one is made afresh: a link planted at the name is removed,
+// never written through.
+CError storeFile(const QString& path, const QByteArray& bytes) {
+    CError error;
+    QFile file;
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        error.SetError();
+        error.AddSystemError(0);
+    } else {
+        error = CreatePrivateFile(path, file);
+    }
+    if (error.IsError()) {
+        error.AddText(QStringLiteral("Create file error."));
+        return error;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        error.SetError();
+        error.AddSystemText(file.errorString());
+        error.AddText(QStringLiteral("Write file error."));
+    }
+    return error;
+}
+
 } // namespace
 
-CError FetchVersionInfo(const Settings& settings, const DownloadLimits& limits, QString& text) {
+TransferLimits VersionCheckLimits() {
+    TransferLimits limits;
+    limits.connectTimeout = 10s;
+    limits.deadlineBase = 15s;
+    limits.responseBodyCap = 1024 * 1024;
+    return limits;
+}
+
+CError FetchVersionInfo(const Settings& settings, const TransferLimits& limits, QString& text) {
     CError error;
     const QString& address = settings.m_version_url;
     if (address.isEmpty())
         return error;
     const QString path = FormatText("%s%s", settings.m_convert_folder, fileNamePart(address));
 
-    error = DownloadFile(address, path, limits);
+    QByteArray body;
+    error = download(address, limits, body);
+    if (!error.IsError())
+        error = storeFile(path, body);
     if (error.IsError()) {
         error.AddText(QStringLiteral("Error checking the version update ."));
         return error;

@@ -21,6 +21,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using testing_support::ModalCloser;
 
 class VersionCheck : public testing::Test {
@@ -29,7 +30,7 @@ protected:
         InitAppStrings();
         settings.m_convert_folder = folder.path() + "/";
         settings.m_version = "1.21";
-        dlg.SetDownloadLimits({1000, 2000});
+        dlg.SetDownloadLimits({.connectTimeout = 1s, .deadlineBase = 2s});
     }
 
     void serveFile(const QByteArray& body) {

@@ -2,7 +2,7 @@
 // document), as the upload reports it and the connection test diagnoses it.
 #include "s3/AmazonException.h"
 #include "s3/ConnectionCheck.h"
-#include "s3/HttpHeaderList.h"
+#include "net/HttpHeaderList.h"
 
 #include "tests/fuzz/FuzzCheck.h"
 

@@ -1,4 +1,4 @@
-#include "s3/HttpHeaderList.h"
+#include "net/HttpHeaderList.h"
 #include "tests/s3/S3TestSupport.h"
 
 #include <gtest/gtest.h>

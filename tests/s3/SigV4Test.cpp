@@ -110,12 +110,6 @@ TEST(SigV4Test, AuthorizationNamesKeyScopeHeadersAndSignature) {
                              "Signature=f0e8bdb87c964420e857bd35b5d6ed310bd44f0170aba48dd91039c6036bdb41"));
 }
 
-// RFC 4231 test case 2: a key shorter than the block.
-TEST(SigV4Test, HmacSha256MatchesTheRfcVector) {
-    EXPECT_EQ(sigv4::HmacSha256("Jefe", "what do ya want for nothing?").toHex(),
-              QByteArray("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
-}
-
 TEST(SigV4Test, AmzDateAndScopeAreInUtc) {
     const struct {
         QDateTime time;

@@ -1,5 +1,5 @@
 #include "s3/AmazonException.h"
-#include "s3/HmacSigner.h"
+#include "s3/Hmac.h"
 #include "s3/RequestSigning.h"
 #include "tests/s3/S3TestSupport.h"
 
@@ -93,36 +93,37 @@ TEST(AuthorizationTest, SignsWithTheSecretAndNamesTheKeyId) {
               "AWS AKIAIOSFODNN7EXAMPLE:h2bqIdCdqqmKNvYypwn/8keM6jI=");
 }
 
-TEST(HmacSignerTest, MatchesHmacSha1) {
-    // RFC 2202 test cases 1, 2 and 6, and an empty key, which leaves both pads as they are.
+TEST(HmacShaTest, MatchesTheRfcVectors) {
+    // RFC 2202 test cases 1, 2 and 6, an empty key, which leaves both pads as they are, and RFC 4231
+    // test cases 2 and 6; the long keys are replaced by their digest.
     const struct {
-        QString key;
-        const char* text;
-        const char* signature;
+        const char* digest;
+        QByteArray key;
+        const char* data;
+        const char* mac; // hex
     } cases[] = {
-        {QString(20, QChar(0x0b)), "Hi There", "thcxhlUFcmTii8C2+zeMjvFGvgA="},
-        {"Jefe", "what do ya want for nothing?", "7/zfauXrL6LSdBbV8YTfnCWafHk="},
-        {QString(80, QChar(0xaa)), "Test Using Larger Than Block-Size Key - Hash Key First",
-         "qkrl4VJy0A6VcFY3zoo7Ve1AIRI="},
-        {"", "", "+9sdGxiqbAgyS31ktx+3Y3BpDh0="},
-        {"",
-         "PUT\n\nimage/png\nTue, 27 Mar 2007 21:15:45 GMT\nx-amz-acl:public-read\n/bkt/user42/0123abcd.png",
-         "IWPRE4nwmGbcYa3WyTUc/pJHdzA="},
+        {"SHA1", QByteArray(20, 0x0b), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
+        {"SHA1", "Jefe", "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+        {"SHA1", QByteArray(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+        {"SHA1", "", "", "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d"},
+        {"SHA256", "Jefe", "what do ya want for nothing?",
+         "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {"SHA256", QByteArray(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
     };
-    for (const auto& c : cases) {
-        const QString signature = HmacSigner().Sign(QString::fromLatin1(c.text), c.key);
-        EXPECT_EQ(signature, QString::fromLatin1(c.signature)) << c.text;
-        EXPECT_EQ(signature.size(), 28);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(HmacSha(c.digest, c.key, c.data).toHex(), QByteArray(c.mac)) << c.digest << " " << c.data;
 }
 
-TEST(HmacSignerTest, KeyBytesAreTheLowBytesOfItsCharacters) {
+TEST(SignV2Test, IsBase64OfHmacSha1UnderTheKeysLowBytes) {
+    // From Python's hmac module over the same string to sign.
+    EXPECT_EQ(SignV2("PUT\n\nimage/png\nTue, 27 Mar 2007 21:15:45 "
+                     "GMT\nx-amz-acl:public-read\n/bkt/user42/0123abcd.png",
+                     ""),
+              "IWPRE4nwmGbcYa3WyTUc/pJHdzA=");
     // U+0141 has the low byte 0x41, the letter A.
-    EXPECT_EQ(HmacSigner().Sign("text", QString(QChar(0x0141))), HmacSigner().Sign("text", "A"));
-}
-
-TEST(HmacSignerTest, HashIsSha1) {
-    EXPECT_EQ(EncodeBase64(HmacSigner().Hash("abc")), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
+    EXPECT_EQ(SignV2("text", QString(QChar(0x0141))), SignV2("text", "A"));
 }
 
 TEST(Base64Test, MatchesRfc4648) {

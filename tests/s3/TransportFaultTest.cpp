@@ -208,24 +208,41 @@ TEST_F(TransportFaultTest, ASilentServerHitsTheStallTimeout) {
 // A server that sends a byte now and then, or takes the upload before it has the file, once held an
 // upload for 200 s and then counted as its success.
 TEST_F(TransportFaultTest, ASlowOrHastyServerDoesNotPassForSuccess) {
+    // The deadline is the base alone: at this rate the body adds no time.
+    const TransferLimits baseOnly{.deadlineBase = 1s, .slowestRate = 1024 * 1024 * 1024};
     const struct {
         const char* name;
         int signature;
         std::vector<ScriptedReply> script;
+        TransferLimits limits;
         const char* message;
+        Clock::duration atLeast; // before the upload ends
     } cases[] = {
         {"interim answer a byte at a time, V2",
          2,
          {ScriptedReply::Trickle()},
-         "The transfer took longer than the 1 seconds it may take"},
+         baseOnly,
+         "The transfer took longer than the 1 seconds it may take",
+         1s},
         {"interim answer a byte at a time, V4",
          4,
          {ScriptedReply::Trickle()},
-         "The transfer took longer than the 1 seconds it may take"},
+         baseOnly,
+         "The transfer took longer than the 1 seconds it may take",
+         1s},
+        // The 3 MB body gets a second for every megabyte on top of the base.
+        {"interim answer a byte at a time to a large body",
+         4,
+         {ScriptedReply::Trickle()},
+         {.deadlineBase = 1s, .slowestRate = 1'000'000},
+         "The transfer took longer than the 4 seconds it may take",
+         4s},
         {"200 after part of the body",
          2,
          {ScriptedReply::Respond(200), ScriptedReply::AnswerEarly(1000, 200)},
-         "The server answered before it had received the whole file"},
+         baseOnly,
+         "The server answered before it had received the whole file",
+         0s},
     };
     for (const auto& c : cases) {
         ScriptedHttpServer server(c.script);
@@ -233,9 +250,10 @@ TEST_F(TransportFaultTest, ASlowOrHastyServerDoesNotPassForSuccess) {
         S3Options options;
         options.signature = c.signature;
         client.SetOptions(options);
-        client.SetLimits({.deadlineBase = 1s, .slowestRate = 1024 * 1024 * 1024});
+        client.SetLimits(c.limits);
         const auto start = Clock::now();
         EXPECT_EQ(UploadFailure(client, m_files.Create("a.png", 3'000'000)), c.message) << c.name;
+        EXPECT_GE(Clock::now() - start, c.atLeast) << c.name;
         EXPECT_LT(Clock::now() - start, 10s) << c.name;
     }
 }

@@ -1,4 +1,4 @@
-#include "s3/UploadBody.h"
+#include "net/UploadBody.h"
 #include "tests/s3/S3TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -54,7 +54,7 @@ CephRgw::CephRgw(const QString& envFile) : m_env_file(envFile) {
             m_values.insert(line.left(equals), line.mid(equals + 1));
     }
     for (const char* key : {"DNS_NAME", "ACCESS_KEY", "SECRET_KEY", "OTHER_ACCESS_KEY", "OTHER_SECRET_KEY",
-                            "CA_FILE", "ACL_BUCKET", "POLICY_BUCKET", "PRIVATE_BUCKET"}) {
+                            "CA_FILE", "CA_DIR", "ACL_BUCKET", "POLICY_BUCKET", "PRIVATE_BUCKET"}) {
         if (value(key).isEmpty())
             throw std::runtime_error(std::string("Ceph RADOS Gateway: no ") + key + " in its env file " +
                                      envFile.toStdString());

@@ -43,6 +43,8 @@ public:
     QString otherSecretKey() const { return value("OTHER_SECRET_KEY"); }
     // The test CA's certificate (PEM), to trust the HTTPS port.
     QString caFile() const { return value("CA_FILE"); }
+    // A folder holding the test CA alone, hashed for SSL_CERT_DIR.
+    QString caDir() const { return value("CA_DIR"); }
     // The shared buckets, one of each kind.
     QString aclBucket() const { return value("ACL_BUCKET"); }
     QString policyBucket() const { return value("POLICY_BUCKET"); }

@@ -1,4 +1,4 @@
-#include "s3/HttpHeaderList.h"
+#include "net/HttpHeaderList.h"
 
 #include <QRegularExpression>
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "s3/HttpHeaderList.h"
+#include "net/HttpHeaderList.h"
 
-#include <QString>
+#include <QByteArray>
 
 #include <cstdint>
 
 // What the server answered to one request.
 struct HttpResponse {
-    QString body;
+    QByteArray body;
     int32_t statusCode = 0;
     HttpHeaderList headers;
 };

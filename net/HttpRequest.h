@@ -1,25 +1,26 @@
 #pragma once
 
-#include "s3/CancellationToken.h"
-#include "s3/HttpHeaderList.h"
-#include "s3/HttpResponse.h"
-#include "s3/UploadProgress.h"
+#include "base/CancellationToken.h"
+#include "net/HttpHeaderList.h"
+#include "net/HttpResponse.h"
+#include "net/TransportError.h"
+#include "net/UploadProgress.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <utility>
 
-class AmazonException;
 class UploadBody;
 struct Curl_URL;
 struct curl_slist;
 
-// Bounds that keep a silent or hostile server from holding an upload or its memory.
+// Bounds that keep a silent or hostile server from holding a transfer or its memory.
 struct TransferLimits {
     std::chrono::milliseconds connectTimeout{30'000};
     // No byte moved in either direction for this long ends the transfer.
@@ -33,7 +34,8 @@ struct TransferLimits {
 
 // One HTTP request to a server over libcurl's easy interface, synchronous on the calling thread: a
 // PUT unless another method is set. Every send opens a fresh handle. The server may carry a port
-// ("host:port"); 80 otherwise, 443 over HTTPS. Every failure throws AmazonException.
+// ("host:port"); 80 otherwise, 443 over HTTPS. The environment's proxy settings apply. Every
+// failure throws TransportError.
 class HttpRequest {
 public:
     HttpRequest(const QString& server, const QString& objectPath);
@@ -44,6 +46,8 @@ public:
     void SetCallback(UploadProgressCallback callback) { m_callback = std::move(callback); }
     void SetCancellationToken(const CancellationToken& token) { m_cancel = token; }
     void SetLimits(const TransferLimits& limits) { m_limits = limits; }
+    // The User-Agent header's value; "HttpSendRequestEx" unless set.
+    void SetUserAgent(const QByteArray& agent) { m_user_agent = agent; }
     // "PUT", "GET" or "DELETE".
     void SetMethod(const QByteArray& method) { m_method = method; }
     // HTTPS verifies the peer against the system's CA store, or against the files that
@@ -55,7 +59,7 @@ public:
 
     // A new handle aimed at the server and the object path; an earlier one is closed first.
     void Open();
-    // A PUT without a body.
+    // The request without a body: a PUT with an empty one, a GET or a DELETE.
     HttpResponse SendHeaders(const HttpHeaderList& headers);
     // A PUT with the file as its body; an empty file goes without a body.
     HttpResponse SendFile(const QString& filePath, const HttpHeaderList& headers);
@@ -63,7 +67,7 @@ public:
     void StreamFile(const QString& filePath, const HttpHeaderList& headers);
     // The answer to the request just sent.
     HttpResponse ReadResponse();
-    HttpResponse QueryResponse(const QString& body);
+    HttpResponse QueryResponse(const QByteArray& body);
 
 private:
     struct SessionDeleter {
@@ -96,8 +100,12 @@ private:
     void NoteActivity();
     // libcurl's text for how the last transfer ended; empty when it ended well.
     QString TransportText() const;
-    // The failure of the last transfer, with libcurl's text and the kind of fault.
-    AmazonException TransportFailure(const char* text) const;
+    // libcurl's account of how the last transfer ended; empty when it gave none.
+    QString TransportDetail() const;
+    // The failure of the last transfer, with libcurl's texts and the kind of fault.
+    TransportError TransportFailure(const char* text) const;
+    // Whether the last transfer got as far as a connection to the server (or its proxy).
+    bool Connected() const;
 
     UploadProgressCallback m_callback;
     std::unique_ptr<void, SessionDeleter> m_session;    // the curl easy handle
@@ -106,20 +114,25 @@ private:
     QString m_server;
     QString m_object_path;
     QByteArray m_method = QByteArrayLiteral("PUT");
+    QByteArray m_user_agent = QByteArrayLiteral("HttpSendRequestEx");
     bool m_https = false;
     bool m_path_encoded = false;
 
     CancellationToken m_cancel;
     TransferLimits m_limits;
     Received m_received;
-    int m_last_result = 0; // the CURLcode of the last transfer
+    int m_last_result = 0;                // the CURLcode of the last transfer
+    std::array<char, 256> m_error_text{}; // libcurl's error buffer, CURL_ERROR_SIZE long
     UploadBody* m_body = nullptr;
     std::exception_ptr m_callback_failure;
     bool m_cancelled = false;
     bool m_stalled = false;
-    bool m_overdue = false;
-    std::chrono::steady_clock::time_point m_deadline;
     int64_t m_last_uploaded = 0;
     int64_t m_last_downloaded = 0;
     std::chrono::steady_clock::time_point m_last_activity;
 };
+
+// A GET of an http or https address without credentials; the answer whatever its status. Throws
+// TransportError when the text is no such address or no answer comes.
+HttpResponse FetchUrl(const QString& url, const TransferLimits& limits, const CancellationToken& cancel,
+                      const QByteArray& userAgent = {});

@@ -1,7 +1,8 @@
-#include "s3/HttpRequest.h"
+#include "net/HttpRequest.h"
 
-#include "s3/AmazonException.h"
-#include "s3/UploadBody.h"
+#include "net/UploadBody.h"
+
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -10,11 +11,10 @@
 
 namespace {
 
-// The user agent of both requests of an upload.
-constexpr char kAgent[] = "User-Agent: HttpSendRequestEx";
+static_assert(CURL_ERROR_SIZE <= 256, "the request keeps libcurl's error text in 256 bytes");
 
-AmazonException Failure(const char* text, const QString& systemText = {}) {
-    return AmazonException(QString::fromLatin1(text), systemText);
+TransportError Failure(const char* text) {
+    return TransportError(QString::fromLatin1(text));
 }
 
 bool Ok(CURLcode code) {
@@ -104,7 +104,7 @@ TransportFault FaultOf(CURLcode code) {
 // nothing of its own but the content length: a leading empty Host entry stops it from moving the
 // caller's Host line to the front, and empty Accept and Expect entries drop those headers unless
 // the caller sends them.
-curl_slist* BuildHeaderList(const QString& headerBlock) {
+curl_slist* BuildHeaderList(const QString& headerBlock, const QByteArray& agent) {
     QByteArrayList given;
     for (const QString& line : headerBlock.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         given.append(line.toUtf8());
@@ -112,7 +112,7 @@ curl_slist* BuildHeaderList(const QString& headerBlock) {
     if (HasHeader(given, "Host"))
         lines.append(QByteArrayLiteral("Host:"));
     lines.append(given);
-    lines.append({kAgent, QByteArrayLiteral("Accept:")});
+    lines.append({"User-Agent: " + agent, QByteArrayLiteral("Accept:")});
     if (!HasHeader(given, "Expect"))
         lines.append(QByteArrayLiteral("Expect:"));
 
@@ -185,10 +185,6 @@ struct HttpRequest::Callbacks {
             request.m_cancelled = true;
             return 1;
         }
-        if (std::chrono::steady_clock::now() >= request.m_deadline) {
-            request.m_overdue = true;
-            return 1;
-        }
         if (uploaded != request.m_last_uploaded || downloaded != request.m_last_downloaded) {
             request.m_last_uploaded = uploaded;
             request.m_last_downloaded = downloaded;
@@ -241,6 +237,7 @@ void HttpRequest::Open() {
         Ok(curl_easy_setopt(session, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))) &&
         Ok(curl_easy_setopt(session, CURLOPT_CONNECTTIMEOUT_MS,
                             static_cast<long>(m_limits.connectTimeout.count()))) &&
+        Ok(curl_easy_setopt(session, CURLOPT_ERRORBUFFER, m_error_text.data())) &&
         Ok(curl_easy_setopt(session, CURLOPT_READFUNCTION, &Callbacks::Read)) &&
         Ok(curl_easy_setopt(session, CURLOPT_READDATA, this)) &&
         Ok(curl_easy_setopt(session, CURLOPT_HEADERFUNCTION, &Callbacks::Header)) &&
@@ -289,9 +286,19 @@ QString HttpRequest::TransportText() const {
     return result == CURLE_OK ? QString() : QString::fromUtf8(curl_easy_strerror(result));
 }
 
-AmazonException HttpRequest::TransportFailure(const char* text) const {
-    return AmazonException(QString::fromLatin1(text), TransportText(),
-                           FaultOf(static_cast<CURLcode>(m_last_result)));
+QString HttpRequest::TransportDetail() const {
+    return QString::fromUtf8(m_error_text.data());
+}
+
+TransportError HttpRequest::TransportFailure(const char* text) const {
+    return TransportError(QString::fromLatin1(text), TransportText(), TransportDetail(),
+                          FaultOf(static_cast<CURLcode>(m_last_result)));
+}
+
+bool HttpRequest::Connected() const {
+    curl_off_t connectTime = 0;
+    return m_session && Ok(curl_easy_getinfo(m_session.get(), CURLINFO_CONNECT_TIME_T, &connectTime)) &&
+           connectTime > 0;
 }
 
 void HttpRequest::NoteActivity() {
@@ -306,21 +313,24 @@ bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint3
         throw Failure("A request header holds a line break or another control character");
 
     CURL* session = m_session.get();
-    m_request_headers.reset(BuildHeaderList(headers.FormatHeaders()));
+    m_request_headers.reset(BuildHeaderList(headers.FormatHeaders(), m_user_agent));
     if (!m_request_headers || !Ok(curl_easy_setopt(session, CURLOPT_HTTPHEADER, m_request_headers.get())) ||
         (m_method == "PUT" &&
          !Ok(curl_easy_setopt(session, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size)))))
         return false;
 
+    const std::chrono::milliseconds allowed =
+        m_limits.deadlineBase + std::chrono::seconds(size / std::max<std::int64_t>(1, m_limits.slowestRate));
+    if (!Ok(curl_easy_setopt(session, CURLOPT_TIMEOUT_MS, static_cast<long>(allowed.count()))))
+        return false;
+
     m_received = {};
     m_body = body;
     m_callback_failure = nullptr;
-    m_cancelled = m_stalled = m_overdue = false;
+    m_cancelled = m_stalled = false;
+    m_error_text.fill(0);
     m_last_uploaded = m_last_downloaded = 0;
     NoteActivity();
-    const std::chrono::milliseconds allowed =
-        m_limits.deadlineBase + std::chrono::seconds(size / std::max<std::int64_t>(1, m_limits.slowestRate));
-    m_deadline = m_last_activity + allowed;
     const CURLcode result = curl_easy_perform(session);
     m_last_result = result;
     m_body = nullptr;
@@ -330,16 +340,17 @@ bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint3
     if (m_cancelled)
         throw Failure("Upload cancelled");
     if (m_stalled)
-        throw AmazonException(QStringLiteral("The server stopped responding: no progress for %1 seconds")
-                                  .arg(static_cast<double>(m_limits.stallTimeout.count()) / 1000),
-                              {}, TransportFault::Timeout);
-    if (m_overdue)
-        throw AmazonException(QStringLiteral("The transfer took longer than the %1 seconds it may take")
-                                  .arg(static_cast<double>(allowed.count()) / 1000),
-                              {}, TransportFault::Timeout);
-    // Only the connect timeout is set, so only a connection attempt can time out.
-    if (result == CURLE_OPERATION_TIMEDOUT)
+        throw TransportError(QStringLiteral("The server stopped responding: no progress for %1 seconds")
+                                 .arg(static_cast<double>(m_limits.stallTimeout.count()) / 1000),
+                             {}, {}, TransportFault::Timeout);
+    // The deadline is libcurl's timeout for the whole transfer; before a connection was made, the
+    // connect timeout or the deadline ended the attempt to connect.
+    if (result == CURLE_OPERATION_TIMEDOUT && !Connected())
         throw TransportFailure("Timed out connecting to the server");
+    if (result == CURLE_OPERATION_TIMEDOUT)
+        throw TransportError(QStringLiteral("The transfer took longer than the %1 seconds it may take")
+                                 .arg(static_cast<double>(allowed.count()) / 1000),
+                             {}, TransportDetail(), TransportFault::Timeout);
     return Ok(result);
 }
 
@@ -397,10 +408,10 @@ long HttpRequest::ResponseStatus() const {
 HttpResponse HttpRequest::ReadResponse() {
     // The body arrived during the transfer, up to the cap. A transfer that broke off after the
     // response headers leaves the body as far as it came, without an error.
-    return QueryResponse(QString::fromUtf8(m_received.body));
+    return QueryResponse(m_received.body);
 }
 
-HttpResponse HttpRequest::QueryResponse(const QString& body) {
+HttpResponse HttpRequest::QueryResponse(const QByteArray& body) {
     long status = 0;
     if (!m_session || !m_received.headersComplete ||
         !Ok(curl_easy_getinfo(m_session.get(), CURLINFO_RESPONSE_CODE, &status)))
@@ -409,4 +420,26 @@ HttpResponse HttpRequest::QueryResponse(const QString& body) {
         throw Failure("Error getting headers from server response");
     return {body, static_cast<int32_t>(status),
             HttpHeaderList::ParseRawHeaders(QString::fromUtf8(m_received.headerBlock))};
+}
+
+HttpResponse FetchUrl(const QString& url, const TransferLimits& limits, const CancellationToken& cancel,
+                      const QByteArray& userAgent) {
+    const QUrl address(url, QUrl::StrictMode);
+    const bool https = address.scheme() == u"https";
+    if (!address.isValid() || (!https && address.scheme() != u"http") || address.host().isEmpty())
+        throw TransportError(QStringLiteral("Not an http or https address: %1").arg(url));
+    const QString host = address.host().contains(u':') ? u'[' + address.host() + u']' : address.host();
+    const QString server = host + QLatin1Char(':') + QString::number(address.port(https ? 443 : 80));
+    QString path = address.path(QUrl::FullyEncoded);
+    if (address.hasQuery())
+        path += u'?' + address.query(QUrl::FullyEncoded);
+    HttpRequest request(server, path.isEmpty() ? QStringLiteral("/") : path);
+    request.SetMethod(QByteArrayLiteral("GET"));
+    request.SetHttps(https);
+    request.SetPathEncoded(true);
+    request.SetLimits(limits);
+    request.SetCancellationToken(cancel);
+    if (!userAgent.isEmpty())
+        request.SetUserAgent(userAgent);
+    return request.SendHeaders({});
 }

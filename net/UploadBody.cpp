@@ -1,6 +1,6 @@
-#include "s3/UploadBody.h"
+#include "net/UploadBody.h"
 
-#include "s3/AmazonException.h"
+#include "net/TransportError.h"
 
 #include <QFileInfo>
 
@@ -11,8 +11,8 @@
 
 namespace {
 
-AmazonException OpeningFailed() {
-    return AmazonException(QStringLiteral("Error opening input file"));
+TransportError OpeningFailed() {
+    return TransportError(QStringLiteral("Error opening input file"));
 }
 
 } // namespace
@@ -23,7 +23,7 @@ uint32_t ReadUploadSize(const QString& filePath) {
         throw OpeningFailed();
     // Progress is reported in 32-bit counts, so larger files cannot be described to the caller.
     if (info.size() > std::numeric_limits<uint32_t>::max())
-        throw AmazonException(QStringLiteral("The file is too large to upload"));
+        throw TransportError(QStringLiteral("The file is too large to upload"));
     return static_cast<uint32_t>(info.size());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "s3/UploadProgress.h"
+#include "net/UploadProgress.h"
 
 #include <QFile>
 #include <QString>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-// The size of a file that can be uploaded; throws AmazonException when there is none.
+// The size of a file that can be uploaded; throws TransportError when there is none.
 uint32_t ReadUploadSize(const QString& filePath);
 
 // Streams a file into the HTTP layer's send buffer in 1024-byte chunks and applies the progress
@@ -22,7 +22,7 @@ class UploadBody {
 public:
     static constexpr uint32_t kChunkSize = 1024;
 
-    // Opens the file for reading; throws AmazonException when it cannot be opened.
+    // Opens the file for reading; throws TransportError when it cannot be opened.
     UploadBody(const QString& filePath, uint32_t size, UploadProgressCallback callback);
 
     // Copies up to `capacity` bytes into `buffer`; 0 once everything was handed over, and no value

@@ -1,4 +1,4 @@
-#include "s3/UploadProgress.h"
+#include "net/UploadProgress.h"
 
 bool IsReportedAfterChunk(uint32_t total, uint32_t remaining) {
     if (total == 0)

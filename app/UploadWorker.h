@@ -3,7 +3,7 @@
 #include "base/Error.h"
 #include "publish/PublicUrl.h"
 #include "s3/CancellationToken.h"
-#include "s3/S3PutClient.h"
+#include "s3/S3Target.h"
 
 #include <QObject>
 #include <QString>
@@ -14,13 +14,9 @@
 // What one upload works on, copied when it starts.
 struct UploadJob {
     QString path;
-    QString server;
-    QString accessKey;
-    QString secretKey;
-    QString bucket;
+    S3Target target;
     QString userId;
     unsigned generation;
-    S3Options options{};
     // Where the uploaded file can be read; the first accounts' address when left empty.
     PublicAddress address{};
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "s3/HttpHeaderList.h"
 
 #include <QString>
@@ -15,8 +16,9 @@ enum class TransportFault {
     Other,
 };
 
-// The one exception of the upload client. Its message is a fixed failure text, or the body of a
-// refused request: usually an S3 error document.
+// The one exception of the upload client, never thrown past s3/: its boundary turns it into a
+// CError. Its message is a fixed failure text, or the body of a refused request: usually an S3 error
+// document.
 class AmazonException {
 public:
     explicit AmazonException(QString message, QString systemText = {},
@@ -49,3 +51,7 @@ private:
     std::int32_t m_status_code = 0;
     HttpHeaderList m_headers;
 };
+
+// The failure as the user reads it: the transport's own text when there is one, under the service's
+// answer or the fixed failure text.
+CError ErrorOf(const AmazonException& failure);

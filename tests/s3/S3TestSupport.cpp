@@ -10,6 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+S3Target TestTarget(const QString& server, const StorageOptions& options) {
+    return {server, QStringLiteral("bkt"), {kAccessKey, kSecretKey}, options};
+}
+
 void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }

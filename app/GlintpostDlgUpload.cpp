@@ -52,16 +52,9 @@ void CGlintpostDlg::OnConvert() {
 void CGlintpostDlg::startUploadWorker() {
     // The copies are taken here, on the user-interface thread, so that nothing the worker uses can
     // change under it: a settings dialog may run during the upload.
-    const StorageAccount account = StorageAccountOf(m_settings);
-    UploadJob job{m_file_path,
-                  m_settings.m_upload_server,
-                  m_settings.m_access_key,
-                  m_settings.m_secret_key,
-                  m_settings.m_bucket,
-                  m_settings.m_user_id,
-                  m_picture_generation,
-                  S3OptionsOf(account),
-                  PublicAddressOf(account)};
+    const StorageAccount& account = m_settings.m_account;
+    const UploadJob job{m_file_path, StorageTargetOf(account, m_settings.m_secret_key), m_settings.m_user_id,
+                        m_picture_generation, PublicAddressOf(account)};
     m_upload_worker.Start(job);
 }
 

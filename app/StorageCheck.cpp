@@ -12,15 +12,10 @@ TransferLimits StorageTestLimits() {
 
 StorageTestOutcome RunStorageTestWithin(const StorageTestInput& input, const StorageTestControl& control,
                                         const TransferLimits& limits) {
-    const StorageAccount& account = input.account;
     ConnectionCheckInput check;
-    check.server = account.server;
-    check.bucket = account.bucket;
-    check.accessKey = input.accessKey;
-    check.secretKey = input.secretKey;
+    check.target = StorageTargetOf(input.account, input.secretKey);
     check.folder = input.userId;
-    check.options = S3OptionsOf(account);
-    const PublicAddress address = PublicAddressOf(account);
+    const PublicAddress address = PublicAddressOf(input.account);
     check.publicUrlOf = [address, userId = input.userId](const QString& path) {
         return PublicUrl(address, userId, path);
     };

@@ -1,7 +1,6 @@
 #include "app/UploadWorker.h"
 
 #include "publish/PublicUrl.h"
-#include "s3/AmazonException.h"
 #include "s3/S3PutClient.h"
 #include "settings/StorageNames.h"
 
@@ -22,8 +21,8 @@ PublicAddress publicAddressOf(const UploadJob& job) {
     if (!job.address.server.isEmpty() || !job.address.base.isEmpty())
         return job.address;
     PublicAddress address;
-    address.bucket = job.bucket;
-    address.server = job.server;
+    address.bucket = job.target.bucket;
+    address.server = job.target.endpoint;
     return address;
 }
 
@@ -84,20 +83,12 @@ CError UploadWorker::UploadConvertedFile(const UploadJob& job) {
     };
     // The names become a host and header lines: whatever changed the store since it was loaded, a
     // bad one never reaches a request.
-    error = CheckStorageNames(job.server, job.bucket);
-    if (!error.IsError())
-        try {
-            S3PutClient client(job.server, job.accessKey, job.secretKey);
-            client.SetCancellationToken(m_cancel);
-            client.SetOptions(job.options);
-            client.PutFile(job.path, job.bucket, job.userId, progress);
-        } catch (const AmazonException& exception) {
-            error.SetError();
-            // The transport's own text stands in for the system's; an answer of the service has none.
-            if (!exception.GetSystemText().isEmpty())
-                error.AddSystemText(exception.GetSystemText());
-            error.AddFormat("%s", exception.GetDisplayText());
-        }
+    error = CheckStorageNames(job.target.endpoint, job.target.bucket);
+    if (!error.IsError()) {
+        S3PutClient client(job.target);
+        client.SetCancellationToken(m_cancel);
+        error = client.PutFile(job.path, job.userId, progress);
+    }
     QThread::msleep(ProgressLingerMs);
     emit progressEnded();
     return error;

@@ -3,7 +3,8 @@
 #include "base/CancellationToken.h"
 #include "base/Error.h"
 #include "publish/PublicUrl.h"
-#include "s3/S3PutClient.h"
+#include "base/CancellationToken.h"
+#include "s3/S3Target.h"
 
 #include <QObject>
 #include <QString>
@@ -14,13 +15,9 @@
 // What one upload works on, copied when it starts.
 struct UploadJob {
     QString path;
-    QString server;
-    QString accessKey;
-    QString secretKey;
-    QString bucket;
+    S3Target target;
     QString userId;
     unsigned generation;
-    S3Options options{};
     // Where the uploaded file can be read; the first accounts' address when left empty.
     PublicAddress address{};
 };

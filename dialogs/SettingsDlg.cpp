@@ -83,11 +83,13 @@ CError CSettingsDlg::ApplyDialogValues() {
     }
 
     // Every user brings their own storage: a server set by hand stays, only a missing one defaults.
-    if (next.m_upload_server.isEmpty())
-        next.m_upload_server = QString::fromUtf8(defaults::UploadServer);
-    if (next.m_bucket.isEmpty())
-        next.m_bucket = QString::fromUtf8(defaults::Bucket);
-    error = CheckStorageNames(next.m_upload_server, next.m_bucket);
+    StorageAccount& account = next.m_account;
+    const StorageAccount fallback;
+    if (account.server.isEmpty())
+        account.server = fallback.server;
+    if (account.bucket.isEmpty())
+        account.bucket = fallback.bucket;
+    error = CheckStorageNames(account.server, account.bucket);
     if (error.IsError())
         return error;
     next.m_acl = QString::fromUtf8(defaults::Acl);

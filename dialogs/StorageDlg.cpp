@@ -1,6 +1,7 @@
 #include "dialogs/StorageDlg.h"
 
 #include "base/AppStrings.h"
+#include "base/StorageOptions.h"
 #include "kit/DialogTemplate.h"
 #include "kit/ErrorBox.h"
 #include "kit/MessagePresenter.h"
@@ -8,7 +9,6 @@
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 #include "settings/AwsProfile.h"
-#include "settings/StorageAccount.h"
 
 #include <QCheckBox>
 #include <QInputDialog>
@@ -119,37 +119,39 @@ void CStorageDlg::OnInitDialog() {
 
 StorageForm CStorageDlg::Form() const {
     StorageForm form;
-    form.server = m_server_edit->text().trimmed();
-    form.bucket = m_bucket_edit->text().trimmed();
-    form.accessKey = m_access_key_edit->text().trimmed();
+    StorageAccount& account = form.account;
+    account.server = m_server_edit->text().trimmed();
+    account.bucket = m_bucket_edit->text().trimmed();
+    account.accessKey = m_access_key_edit->text().trimmed();
+    account.options.region = m_region_edit->text().trimmed();
+    account.options.signature = m_signature_v4->isChecked() ? 4 : 2;
+    account.options.https = m_https_check->isChecked();
+    account.options.pathStyle = m_path_style_check->isChecked();
+    account.options.publicAcl = m_public_acl_check->isChecked();
+    account.publicUrlBase = m_public_url_base_edit->text().trimmed();
     form.secretKey = m_secret_key_edit->text();
-    form.region = m_region_edit->text().trimmed();
-    form.signature = m_signature_v4->isChecked() ? 4 : 2;
-    form.https = m_https_check->isChecked();
-    form.pathStyle = m_path_style_check->isChecked();
-    form.publicAcl = m_public_acl_check->isChecked();
-    form.publicUrlBase = m_public_url_base_edit->text().trimmed();
     return form;
 }
 
 void CStorageDlg::ShowForm(const StorageForm& form) {
-    m_server_edit->setText(form.server);
-    m_bucket_edit->setText(form.bucket);
-    m_access_key_edit->setText(form.accessKey);
+    const StorageAccount& account = form.account;
+    m_server_edit->setText(account.server);
+    m_bucket_edit->setText(account.bucket);
+    m_access_key_edit->setText(account.accessKey);
+    m_region_edit->setText(account.options.region);
+    m_signature_v4->setChecked(account.options.signature == 4);
+    m_signature_v2->setChecked(account.options.signature != 4);
+    m_https_check->setChecked(account.options.https);
+    m_path_style_check->setChecked(account.options.pathStyle);
+    m_public_acl_check->setChecked(account.options.publicAcl);
+    m_public_url_base_edit->setText(account.publicUrlBase);
     m_secret_key_edit->setText(form.secretKey);
-    m_region_edit->setText(form.region);
-    m_signature_v4->setChecked(form.signature == 4);
-    m_signature_v2->setChecked(form.signature != 4);
-    m_https_check->setChecked(form.https);
-    m_path_style_check->setChecked(form.pathStyle);
-    m_public_acl_check->setChecked(form.publicAcl);
-    m_public_url_base_edit->setText(form.publicUrlBase);
     UpdatePlaceholders();
 }
 
 void CStorageDlg::UpdatePlaceholders() {
     const StorageForm form = Form();
-    m_region_edit->setPlaceholderText(DerivedRegion(form.server));
+    m_region_edit->setPlaceholderText(DerivedRegion(form.account.server));
     m_public_url_base_edit->setPlaceholderText(DerivedPublicUrlBase(form));
 }
 

@@ -2,12 +2,16 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 void HttpHeaderList::Add(const QString& name, const QString& value) {
     m_headers.push_back({name, value});
 }
 
-void HttpHeaderList::Remove(qsizetype index) {
-    m_headers.erase(m_headers.begin() + index);
+void HttpHeaderList::Remove(const QString& name) {
+    std::erase_if(m_headers, [&name](const HttpHeader& header) {
+        return header.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 QString HttpHeaderList::FormatHeaders() const {

@@ -12,11 +12,12 @@ struct HttpHeader {
     bool operator==(const HttpHeader&) const = default;
 };
 
-// Header pairs in the order they were added; names may repeat and are never looked up.
+// Header pairs in the order they were added; names may repeat.
 class HttpHeaderList {
 public:
     void Add(const QString& name, const QString& value);
-    void Remove(qsizetype index);
+    // Removes every pair of that name; names compare without regard to case, as HTTP's do.
+    void Remove(const QString& name);
 
     qsizetype Count() const { return static_cast<qsizetype>(m_headers.size()); }
     const HttpHeader& At(qsizetype index) const { return m_headers.at(static_cast<size_t>(index)); }

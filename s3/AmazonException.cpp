@@ -64,3 +64,13 @@ QString AmazonException::GetDisplayText() const {
         display = ShownPart(m_message);
     return display;
 }
+
+CError ErrorOf(const AmazonException& failure) {
+    CError error;
+    error.SetError();
+    // An answer of the service has no text of the transport.
+    if (!failure.GetSystemText().isEmpty())
+        error.AddSystemText(failure.GetSystemText());
+    error.AddFormat("%s", failure.GetDisplayText());
+    return error;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "net/HttpHeaderList.h"
 #include "net/TransportError.h"
 
@@ -7,8 +8,9 @@
 
 #include <cstdint>
 
-// The one exception of the upload client. Its message is a fixed failure text, or the body of a
-// refused request: usually an S3 error document.
+// The one exception of the upload client, never thrown past s3/: its boundary turns it into a
+// CError. Its message is a fixed failure text, or the body of a refused request: usually an S3 error
+// document.
 class AmazonException {
 public:
     explicit AmazonException(QString message, QString systemText = {},
@@ -44,8 +46,8 @@ private:
     HttpHeaderList m_headers;
 };
 
-// Runs a call into the HTTP transport; its failure goes on as the AmazonException that the upload
-// client's callers catch.
+// Runs a call into the HTTP transport; its failure goes on as the AmazonException that s3/'s own
+// requests catch.
 template <typename Call> auto OverTransport(Call&& call) -> decltype(call()) {
     try {
         return call();
@@ -53,3 +55,7 @@ template <typename Call> auto OverTransport(Call&& call) -> decltype(call()) {
         throw AmazonException::FromTransport(failure);
     }
 }
+
+// The failure as the user reads it: the transport's own text when there is one, under the service's
+// answer or the fixed failure text.
+CError ErrorOf(const AmazonException& failure);

@@ -1,5 +1,6 @@
 #include "s3/ConnectionCheck.h"
 
+#include "s3/ObjectClient.h"
 #include "s3/RequestSigning.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ QString quoted(const QString& text) {
 QString hostOf(CheckStep step, const CheckContext& context) {
     if (step == CheckStep::PublicRead)
         return QUrl(context.publicUrl).authority();
-    return AddressOf(context.server, context.bucket, {}, context.options).connectTo;
+    return AddressOf(context.target, {}).connectTo;
 }
 
 QString serviceText(const AmazonException& failure) {
@@ -63,7 +64,7 @@ Diagnosis transportDiagnosis(CheckStep step, const AmazonException& failure, con
         QString advice = QStringLiteral("%1 cannot be reached: %2.\r\nCheck the endpoint, its port and the "
                                         "network.")
                              .arg(host, detail);
-        if (step != CheckStep::PublicRead && !context.options.pathStyle)
+        if (step != CheckStep::PublicRead && !context.target.options.pathStyle)
             advice +=
                 QStringLiteral(" If the server does not serve buckets as host names, turn on path-style "
                                "addresses.");
@@ -89,22 +90,23 @@ Diagnosis serviceDiagnosis(CheckStep step, const AmazonException& failure, const
                 QStringLiteral(
                     "The service does not know the access key id %1.\r\nCheck the access key id: a key "
                     "of another account or service does not work here.")
-                    .arg(quoted(context.accessKey)),
+                    .arg(quoted(context.target.credentials.accessKey)),
                 std::nullopt};
     if (code == u"SignatureDoesNotMatch") {
         QString advice =
             QStringLiteral("The service refused the signature: the secret key does not belong to "
                            "the access key id.\r\nEnter the secret key again.");
-        if (context.options.signature == 4)
+        if (context.target.options.signature == 4)
             advice += QStringLiteral(" If it is right, check the region.");
         return {Finding::SignatureMismatch, advice, std::nullopt};
     }
-    if (const auto region = namedRegion(failure); region && *region != context.options.region)
+    const QString signedFor = SigningRegion(context.target.options, context.target.endpoint);
+    if (const auto region = namedRegion(failure); region && *region != signedFor)
         return {Finding::WrongRegion,
                 QStringLiteral("The bucket is in the region %1, not %2.\r\nSet the region to %1.")
-                    .arg(quoted(*region), quoted(context.options.region)),
+                    .arg(quoted(*region), quoted(signedFor)),
                 region};
-    if (context.options.signature == 2 && demandsVersion4(failure))
+    if (context.target.options.signature == 2 && demandsVersion4(failure))
         return {
             Finding::V2Refused,
             QStringLiteral("The service accepts only signature version 4.\r\nChoose signature version 4."),
@@ -119,14 +121,15 @@ Diagnosis serviceDiagnosis(CheckStep step, const AmazonException& failure, const
         return {Finding::BucketMissing,
                 QStringLiteral("The bucket %1 does not exist on %2.\r\nCheck the bucket name, or create the "
                                "bucket.")
-                    .arg(quoted(context.bucket), context.server),
+                    .arg(quoted(context.target.bucket), context.target.endpoint),
                 std::nullopt};
     if (code == u"AccessDenied" && step == CheckStep::Upload) {
         QString advice =
             QStringLiteral("The key may not store objects in the bucket %1.\r\nGive the key's user "
                            "the right to put objects")
-                .arg(quoted(context.bucket));
-        advice += context.options.publicAcl ? QStringLiteral(" and to set their ACL.") : QStringLiteral(".");
+                .arg(quoted(context.target.bucket));
+        advice +=
+            context.target.options.publicAcl ? QStringLiteral(" and to set their ACL.") : QStringLiteral(".");
         return {Finding::WriteDenied, advice, std::nullopt};
     }
     if (step == CheckStep::Delete)
@@ -189,12 +192,11 @@ Diagnosis CheckConnection(const ConnectionCheckInput& input, const CancellationT
         if (onStep)
             onStep(percent, text);
     };
-    CheckContext context{input.server, input.bucket, input.accessKey, input.options, {}};
+    CheckContext context{input.target, {}};
     const Diagnosis cancelled{Finding::Cancelled, QStringLiteral("The test was cancelled."), std::nullopt};
 
     QTemporaryDir folder;
-    S3PutClient client(input.server, input.accessKey, input.secretKey);
-    client.SetOptions(input.options);
+    ObjectClient client(input.target);
     client.SetLimits(input.limits);
     client.SetCancellationToken(cancel);
 
@@ -208,7 +210,7 @@ Diagnosis CheckConnection(const ConnectionCheckInput& input, const CancellationT
         context.publicUrl = input.publicUrlOf(path);
 
         step(0, QStringLiteral("Storing a test object…"));
-        client.PutFile(path, input.bucket, input.folder, {});
+        client.PutFile(path, input.folder, {});
 
         current = CheckStep::PublicRead;
         step(40, QStringLiteral("Reading it back without credentials…"));
@@ -218,7 +220,7 @@ Diagnosis CheckConnection(const ConnectionCheckInput& input, const CancellationT
         // Whatever the read found, the object does not stay.
         current = CheckStep::Delete;
         step(70, QStringLiteral("Deleting it…"));
-        client.DeleteFile(input.bucket, input.folder, fileName);
+        client.DeleteFile(input.folder, fileName);
         step(100, QString());
         return readDiagnosis;
     } catch (const AmazonException& failure) {

@@ -3,7 +3,9 @@
 #include "base/CancellationToken.h"
 #include "net/HttpRequest.h"
 #include "s3/AmazonException.h"
-#include "s3/S3PutClient.h"
+#include "base/CancellationToken.h"
+#include "net/HttpRequest.h"
+#include "s3/S3Target.h"
 
 #include <QString>
 
@@ -43,10 +45,7 @@ enum class CheckStep { Upload, PublicRead, Delete };
 
 // What the account's settings say, for the advice.
 struct CheckContext {
-    QString server;
-    QString bucket;
-    QString accessKey;
-    S3Options options;
+    S3Target target;
     QString publicUrl; // of the test object
 };
 
@@ -58,12 +57,8 @@ Diagnosis Diagnose(CheckStep step, const AmazonException& failure, const CheckCo
 Diagnosis DiagnosePublicRead(const HttpResponse& response, bool sameBytes, const CheckContext& context);
 
 struct ConnectionCheckInput {
-    QString server;
-    QString bucket;
-    QString accessKey;
-    QString secretKey;
+    S3Target target;
     QString folder; // the user id
-    S3Options options;
     // The public address of an uploaded file.
     std::function<QString(const QString& filePath)> publicUrlOf;
     TransferLimits limits;

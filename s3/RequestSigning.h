@@ -11,8 +11,8 @@ struct CanonicalPut {
     QString bucket;
     QString folder;
     QString fileName;
-    // Whether the x-amz-acl: public-read header goes with the request.
-    bool publicRead = true;
+    // Whether the x-amz-acl: public-read header goes with the request; the account decides.
+    bool publicRead = false;
 };
 
 // The part of a path after its last separator; the whole path when it has none.

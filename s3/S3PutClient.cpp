@@ -1,173 +1,25 @@
 #include "s3/S3PutClient.h"
 
-#include "net/HttpHeaderList.h"
 #include "s3/AmazonException.h"
-#include "s3/RequestSigning.h"
-#include "s3/SigV4.h"
-
-#include <QCryptographicHash>
-#include <QFile>
 
 namespace {
 
-constexpr int32_t kSuccess = 200;
-
-void RequireSuccess(const HttpResponse& response) {
-    // Only 200 counts: any other answer's body is the service's explanation.
-    if (response.statusCode != kSuccess)
-        throw AmazonException::Refused(response.statusCode, response.headers,
-                                       QString::fromUtf8(response.body));
-}
-
-void RequireAnySuccess(const HttpResponse& response) {
-    if (response.statusCode < 200 || response.statusCode > 299)
-        throw AmazonException::Refused(response.statusCode, response.headers,
-                                       QString::fromUtf8(response.body));
-}
-
-// The file's SHA-256 in lower-case hex, read once before anything is sent.
-QString Sha256OfFile(const QString& filePath) {
-    QFile file(filePath);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        throw AmazonException(QStringLiteral("Error reading from file"));
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-QString ObjectKey(const QString& folder, const QString& fileName) {
-    return folder + QLatin1Char('/') + fileName;
-}
-
-// The request signed with version 4: the signed headers in the order they go on the wire, then
-// the Authorization.
-HttpHeaderList SignedV4Headers(const sigv4::Request& request, const sigv4::Credentials& credentials,
-                               const QDateTime& time) {
-    HttpHeaderList headers;
-    headers.Add(QStringLiteral("Host"), request.host);
-    for (const auto& [name, value] : request.headers)
-        headers.Add(name, value);
-    headers.Add(QStringLiteral("Authorization"), sigv4::Authorization(request, credentials, time));
-    return headers;
+template <typename Request> CError failureOf(const Request& request) {
+    try {
+        request();
+    } catch (const AmazonException& failure) {
+        return ErrorOf(failure);
+    }
+    return {};
 }
 
 } // namespace
 
-ObjectAddress AddressOf(const QString& server, const QString& bucket, const QString& objectKey,
-                        const S3Options& options) {
-    ObjectAddress address;
-    address.host = options.pathStyle ? server : bucket + QLatin1Char('.') + server;
-    address.path = options.pathStyle ? QLatin1Char('/') + bucket + QLatin1Char('/') + objectKey
-                                     : QLatin1Char('/') + objectKey;
-    address.connectTo = options.https ? address.host : server;
-    return address;
-}
-
-S3PutClient::S3PutClient(const QString& server, const QString& accessKey, const QString& secretKey)
-    : m_access_key(accessKey), m_secret_key(secretKey), m_server(server) {}
-
-std::unique_ptr<HttpRequest> S3PutClient::RequestTo(const ObjectAddress& address) const {
-    const bool v4 = m_options.signature == 4;
-    // Version 4 signs the path exactly as it goes on the wire, so it is encoded here once.
-    auto request = std::make_unique<HttpRequest>(address.connectTo,
-                                                 v4 ? sigv4::EncodeUriPath(address.path) : address.path);
-    request->SetPathEncoded(v4);
-    request->SetHttps(m_options.https);
-    request->SetCancellationToken(m_cancel);
-    request->SetLimits(m_limits);
-    return request;
-}
-
-void S3PutClient::PutFile(const QString& filePath, const QString& bucket, const QString& folder,
-                          const UploadProgressCallback& callback) {
-    if (m_options.signature == 4)
-        PutFileV4(filePath, bucket, folder, callback);
-    else
-        PutFileV2(filePath, bucket, folder, callback);
-}
-
-void S3PutClient::PutFileV2(const QString& filePath, const QString& bucket, const QString& folder,
+CError S3PutClient::PutFile(const QString& filePath, const QString& folder,
                             const UploadProgressCallback& callback) {
-    // Signed once, before any network activity; both requests carry the same values.
-    CanonicalPut put;
-    put.fileName = GetFileName(filePath);
-    put.date = FormatHttpDate(m_clock());
-    put.contentType = GetContentType(filePath);
-    put.bucket = bucket;
-    put.folder = folder;
-    put.publicRead = m_options.publicAcl;
-    const QString authorization = BuildAuthorization(put, m_access_key, m_secret_key);
-
-    const ObjectAddress address = AddressOf(m_server, bucket, ObjectKey(folder, put.fileName), m_options);
-    const auto request = RequestTo(address);
-    request->SetCallback(callback);
-
-    HttpHeaderList headers;
-    headers.Add(QStringLiteral("Date"), put.date);
-    headers.Add(QStringLiteral("Host"), address.host);
-    if (put.publicRead)
-        headers.Add(QStringLiteral("x-amz-acl"), QStringLiteral("public-read"));
-    headers.Add(QStringLiteral("Content-Type"), put.contentType);
-    headers.Add(QStringLiteral("Authorization"), authorization);
-    // Only the probe says it; the file goes without.
-    headers.Add(QStringLiteral("Expects"), QStringLiteral("100"));
-
-    RequireSuccess(OverTransport([&] { return request->SendHeaders(headers); }));
-    headers.Remove(headers.Count() - 1);
-    RequireSuccess(OverTransport([&] { return request->SendFile(filePath, headers); }));
+    return failureOf([&] { m_client.PutFile(filePath, folder, callback); });
 }
 
-void S3PutClient::PutFileV4(const QString& filePath, const QString& bucket, const QString& folder,
-                            const UploadProgressCallback& callback) {
-    const QString fileName = GetFileName(filePath);
-    const ObjectAddress address = AddressOf(m_server, bucket, ObjectKey(folder, fileName), m_options);
-    const QDateTime time = m_clock();
-
-    sigv4::Request put;
-    put.method = QStringLiteral("PUT");
-    put.host = address.host;
-    put.path = sigv4::EncodeUriPath(address.path);
-    put.payloadHash = Sha256OfFile(filePath);
-    put.headers = {{QStringLiteral("x-amz-date"), sigv4::FormatAmzDate(time)},
-                   {QStringLiteral("x-amz-content-sha256"), put.payloadHash}};
-    if (m_options.publicAcl)
-        put.headers.emplace_back(QStringLiteral("x-amz-acl"), QStringLiteral("public-read"));
-    put.headers.emplace_back(QStringLiteral("Content-Type"), GetContentType(filePath));
-    HttpHeaderList headers = SignedV4Headers(put, {m_access_key, m_secret_key, m_options.region}, time);
-    // The server refuses a bad request before the body is sent, so no probe object is needed.
-    headers.Add(QStringLiteral("Expect"), QStringLiteral("100-continue"));
-
-    const auto request = RequestTo(address);
-    request->SetCallback(callback);
-    RequireSuccess(OverTransport([&] { return request->SendFile(filePath, headers); }));
-}
-
-void S3PutClient::DeleteFile(const QString& bucket, const QString& folder, const QString& fileName) {
-    const QString key = ObjectKey(folder, fileName);
-    const ObjectAddress address = AddressOf(m_server, bucket, key, m_options);
-    const QDateTime time = m_clock();
-    HttpHeaderList headers;
-    if (m_options.signature == 4) {
-        sigv4::Request erase;
-        erase.method = QStringLiteral("DELETE");
-        erase.host = address.host;
-        erase.path = sigv4::EncodeUriPath(address.path);
-        erase.payloadHash = sigv4::Sha256Hex({});
-        erase.headers = {{QStringLiteral("x-amz-date"), sigv4::FormatAmzDate(time)},
-                         {QStringLiteral("x-amz-content-sha256"), erase.payloadHash}};
-        headers = SignedV4Headers(erase, {m_access_key, m_secret_key, m_options.region}, time);
-    } else {
-        const QString date = FormatHttpDate(time);
-        const QString signature = SignV2(BuildDeleteStringToSign(date, bucket, key), m_secret_key);
-        headers.Add(QStringLiteral("Date"), date);
-        headers.Add(QStringLiteral("Host"), address.host);
-        headers.Add(QStringLiteral("Authorization"), FormatAuthorization(m_access_key, signature));
-    }
-    const auto request = RequestTo(address);
-    request->SetMethod(QByteArrayLiteral("DELETE"));
-    RequireAnySuccess(OverTransport([&] { return request->SendHeaders(headers); }));
-}
-
-HttpResponse FetchAnonymously(const QString& url, const TransferLimits& limits,
-                              const CancellationToken& cancel) {
-    return OverTransport([&] { return FetchUrl(url, limits, cancel); });
+CError S3PutClient::DeleteFile(const QString& folder, const QString& fileName) {
+    return failureOf([&] { m_client.DeleteFile(folder, fileName); });
 }

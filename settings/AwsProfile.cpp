@@ -1,5 +1,7 @@
 #include "settings/AwsProfile.h"
 
+#include "settings/StorageNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -202,16 +204,17 @@ CError AwsFiles::ReadProfile(const QString& name, AwsProfile& profile) const {
 }
 
 void ImportAwsProfile(const AwsProfile& profile, StorageForm& form) {
+    StorageAccount& account = form.account;
     if (!profile.accessKeyId.isEmpty())
-        form.accessKey = profile.accessKeyId;
+        account.accessKey = profile.accessKeyId;
     if (!profile.secretAccessKey.isEmpty())
         form.secretKey = profile.secretAccessKey;
     if (!profile.region.isEmpty())
-        form.region = profile.region;
+        account.options.region = profile.region;
     if (!profile.server.isEmpty()) {
-        form.server = profile.server;
-        form.https = profile.https;
+        account.server = profile.server;
+        account.options.https = profile.https;
     }
     if (profile.pathStyle)
-        form.pathStyle = *profile.pathStyle;
+        account.options.pathStyle = *profile.pathStyle;
 }

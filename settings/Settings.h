@@ -2,17 +2,17 @@
 
 #include "base/Error.h"
 #include "base/Version.h"
+#include "settings/StorageAccount.h"
 
 #include <QString>
 
-// Every configuration value of the program. Field names match the names of their stored values.
+// Every configuration value of the program. Field names match the names of their stored values; the
+// storage account's values are stored under the names that SettingsStore lists.
 struct Settings {
     QString m_convert_folder;
-    QString m_upload_server;
+    StorageAccount m_account;
     QString m_user_id;
-    QString m_access_key;
-    QString m_secret_key;
-    QString m_bucket;
+    QString m_secret_key; // the account's, kept in the keyring
     QString m_acl;
     int m_jpeg_quality = 0;
     int m_max_image_size = 0;
@@ -22,21 +22,11 @@ struct Settings {
     QString m_home_url;
     QString m_download_url;
     QString m_help_url;
-    // Newer storage options, kept as stored; an empty one is one that a store does not hold, and
-    // StorageAccount reads it as the behaviour of a store from before the option.
-    QString m_region;
-    QString m_signature;  // "2" or "4"
-    QString m_https;      // "0" or "1"
-    QString m_path_style; // "0" or "1"
-    QString m_public_acl; // "0" or "1"
-    QString m_public_url_base;
 
     bool operator==(const Settings&) const = default;
 };
 
 namespace defaults {
-inline constexpr const char* UploadServer = "s3.amazonaws.com";
-inline constexpr const char* Bucket = "gpb";
 inline constexpr const char* Acl = "public-read";
 inline constexpr const char* Version = GlintpostVersion;
 inline constexpr int JpegQuality = 75;

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
+#include <variant>
+#include <vector>
 
 namespace {
 const QString SecretKeyName = QStringLiteral("m_secret_key");
@@ -21,15 +24,60 @@ QString reversed(QString text) {
     return text;
 }
 
-// The newer storage options by their stored names; each is written only once it has a value.
-template <typename Record> auto storageOptions(Record& s) {
-    return std::array<std::pair<const char*, decltype(&s.m_region)>, 6>{
-        {{"m_region", &s.m_region},
-         {"m_signature", &s.m_signature},
-         {"m_https", &s.m_https},
-         {"m_path_style", &s.m_path_style},
-         {"m_public_acl", &s.m_public_acl},
-         {"m_public_url_base", &s.m_public_url_base}}};
+// A number that takes only some values, stored as its decimal text.
+struct ChoiceField {
+    int* field;
+    std::span<const int> choices;
+};
+
+// A field of the account: a text, a switch stored as "1" or "0", or a choice.
+using AccountField = std::variant<QString*, bool*, ChoiceField>;
+
+struct AccountValue {
+    const char* name;
+    AccountField field;
+    // One of the newer options: stored only while the store holds the options at all, and an
+    // emptied one is blanked instead of left as it was, so that it reads as derived again.
+    bool option = false;
+};
+
+// The storage account by its stored names, the one list that loading and saving walk. A value that
+// the store does not hold, holds empty or holds as none of the field's values keeps the account's
+// default: the behaviour of a store from before it.
+std::array<AccountValue, 9> accountValues(StorageAccount& a) {
+    return {{
+        {"m_upload_server", &a.server},
+        {"m_bucket", &a.bucket},
+        {"m_access_key", &a.accessKey},
+        {"m_region", &a.options.region, true},
+        {"m_signature", ChoiceField{&a.options.signature, SignatureVersions}, true},
+        {"m_https", &a.options.https, true},
+        {"m_path_style", &a.options.pathStyle, true},
+        {"m_public_acl", &a.options.publicAcl, true},
+        {"m_public_url_base", &a.publicUrlBase, true},
+    }};
+}
+
+QString storedText(const AccountField& field) {
+    if (const auto* text = std::get_if<QString*>(&field))
+        return **text;
+    if (const auto* on = std::get_if<bool*>(&field))
+        return **on ? QStringLiteral("1") : QStringLiteral("0");
+    return QString::number(*std::get<ChoiceField>(field).field);
+}
+
+void takeStoredText(const AccountField& field, const QString& text) {
+    if (const auto* value = std::get_if<QString*>(&field)) {
+        **value = text;
+    } else if (const auto* on = std::get_if<bool*>(&field)) {
+        if (text == u"1" || text == u"0")
+            **on = text == u"1";
+    } else {
+        const ChoiceField& choice = std::get<ChoiceField>(field);
+        for (const int value : choice.choices)
+            if (text == QString::number(value))
+                *choice.field = value;
+    }
 }
 
 } // namespace
@@ -125,70 +173,60 @@ CError SettingsStore::WriteRegistryString(const QString& keyPath, const QString&
     return m_store->WriteRegistryString(keyPath, name, text);
 }
 
-bool SettingsStore::readValue(const QString& keyPath, const char* name, QString& text, CError& error) {
+bool SettingsStore::readValue(const QString& keyPath, const char* name, QString& text) {
     QString value;
-    error = ReadRegistryString(keyPath, QString::fromUtf8(name), value);
-    if (error.IsError() || value.isEmpty())
+    if (ReadRegistryString(keyPath, QString::fromUtf8(name), value).IsError() || value.isEmpty())
         return false;
     text = value;
     return true;
 }
 
-bool SettingsStore::readNumber(const char* name, int& number, CError& error) {
+bool SettingsStore::readNumber(const char* name, int& number) {
     QString text;
-    if (!readValue(RegistryRoot, name, text, error))
+    if (!readValue(RegistryRoot, name, text))
         return false;
     number = LeadingNumber(text);
     return true;
 }
 
 CError SettingsStore::LoadSettings() {
-    CError error;
     Settings& s = *m_settings;
     s = Settings{};
 
-    if (!readValue(RegistryRoot, "m_convert_folder", s.m_convert_folder, error))
+    if (!readValue(RegistryRoot, "m_convert_folder", s.m_convert_folder))
         s.m_convert_folder = DefaultConvertFolder();
     CError folderError = PrepareConvertFolder(s.m_convert_folder);
 
-    if (!readValue(RegistryRoot, "m_upload_server", s.m_upload_server, error))
-        s.m_upload_server = QString::fromUtf8(defaults::UploadServer);
-    if (!readNumber("m_jpeg_quality", s.m_jpeg_quality, error))
+    StorageAccount& account = s.m_account;
+    for (const AccountValue& value : accountValues(account)) {
+        QString text;
+        if (!readValue(RegistryRoot, value.name, text))
+            continue;
+        takeStoredText(value.field, text);
+        account.optionsStored = account.optionsStored || value.option;
+    }
+    if (!readNumber("m_jpeg_quality", s.m_jpeg_quality))
         s.m_jpeg_quality = defaults::JpegQuality;
-    if (!readNumber("m_max_image_size", s.m_max_image_size, error))
+    if (!readNumber("m_max_image_size", s.m_max_image_size))
         s.m_max_image_size = defaults::MaxImageSize;
     // A value edited by hand is brought into the ranges the dialog takes, which Convert relies on.
     s.m_jpeg_quality = std::clamp(s.m_jpeg_quality, limits::MinJpegQuality, limits::MaxJpegQuality);
     s.m_max_image_size = std::clamp(s.m_max_image_size, limits::MinImageSize, limits::MaxImageSize);
-    if (!readValue(RegistryRoot, "m_bucket", s.m_bucket, error)) {
-        s.m_bucket = QString::fromUtf8(defaults::Bucket);
-        error.ClearText();
-        error.SetOk();
-    }
-    readValue(RegistryRoot, "m_access_key", s.m_access_key, error);
-    readValue(RegistryRoot, "m_secret_key", s.m_secret_key, error);
+    readValue(RegistryRoot, "m_secret_key", s.m_secret_key);
 
     s.m_acl = QString::fromUtf8(defaults::Acl);
     s.m_version_url = DefaultVersionUrl();
     s.m_version = QString::fromUtf8(defaults::Version);
 
-    readValue(RegistryRoot, "m_message", s.m_message, error);
-    readValue(RegistryRoot, "m_home_url", s.m_home_url, error);
-    readValue(RegistryRoot, "m_download_url", s.m_download_url, error);
-    readValue(RegistryRoot, "m_help_url", s.m_help_url, error);
-    for (const auto& [name, value] : storageOptions(s))
-        readValue(RegistryRoot, name, *value, error);
+    readValue(RegistryRoot, "m_message", s.m_message);
+    readValue(RegistryRoot, "m_home_url", s.m_home_url);
+    readValue(RegistryRoot, "m_download_url", s.m_download_url);
+    readValue(RegistryRoot, "m_help_url", s.m_help_url);
 
     QString storedUserId;
-    if (readValue(MakerRegistryRoot, "i", storedUserId, error)) {
-        s.m_user_id = reversed(storedUserId);
-    } else {
-        error.ClearText();
-        error.SetOk();
-        s.m_user_id = NewUserId();
-    }
+    s.m_user_id = readValue(MakerRegistryRoot, "i", storedUserId) ? reversed(storedUserId) : NewUserId();
     // A bad name stays as stored, so that the user sees what to correct; no upload uses it.
-    const CError namesError = CheckStorageNames(s.m_upload_server, s.m_bucket);
+    const CError namesError = CheckStorageNames(account.server, account.bucket);
     if (namesError.IsError()) {
         folderError.SetError();
         folderError.AddText(namesError.GetText());
@@ -198,41 +236,44 @@ CError SettingsStore::LoadSettings() {
 
 CError SettingsStore::SaveSettings() {
     const Settings& s = *m_settings;
-    const QString quality = FormatText("%d", s.m_jpeg_quality);
-    const QString maxSize = FormatText("%d", s.m_max_image_size);
-    const std::pair<const char*, const QString*> values[] = {
-        {"m_convert_folder", &s.m_convert_folder},
-        {"m_upload_server", &s.m_upload_server},
-        {"m_bucket", &s.m_bucket},
-        {"m_access_key", &s.m_access_key},
-        {"m_secret_key", &s.m_secret_key},
-        {"m_acl", &s.m_acl},
-        {"m_jpeg_quality", &quality},
-        {"m_max_image_size", &maxSize},
-        {"m_version_url", &s.m_version_url},
-        {"m_version", &s.m_version},
-        {"m_message", &s.m_message},
-        {"m_download_url", &s.m_download_url},
-        {"m_home_url", &s.m_home_url},
-        {"m_help_url", &s.m_help_url},
+    struct Stored {
+        const char* name;
+        QString text;
+        bool option = false;
     };
+    std::vector<Stored> values = {{"m_convert_folder", s.m_convert_folder}};
+    StorageAccount account = s.m_account;
+    for (const AccountValue& value : accountValues(account)) {
+        // A store from before the options gains none; one that holds them gets every one explicitly.
+        if (!value.option || account.optionsStored)
+            values.push_back({value.name, storedText(value.field), value.option});
+    }
+    values.insert(values.end(), {
+                                    {"m_secret_key", s.m_secret_key},
+                                    {"m_acl", s.m_acl},
+                                    {"m_jpeg_quality", FormatText("%d", s.m_jpeg_quality)},
+                                    {"m_max_image_size", FormatText("%d", s.m_max_image_size)},
+                                    {"m_version_url", s.m_version_url},
+                                    {"m_version", s.m_version},
+                                    {"m_message", s.m_message},
+                                    {"m_download_url", s.m_download_url},
+                                    {"m_home_url", s.m_home_url},
+                                    {"m_help_url", s.m_help_url},
+                                });
 
     CError error;
-    auto write = [&](const char* name, const QString& text) {
-        if (error.IsError() || text.isEmpty())
-            return; // an empty field leaves the stored value as it was
-        error = WriteRegistryString(RegistryRoot, QString::fromUtf8(name), text);
-    };
-    for (const auto& [name, text] : values)
-        write(name, *text);
-    for (const auto& [name, text] : storageOptions(s)) {
-        write(name, *text);
-        // An emptied option goes back to being derived: a stored value is blanked, which reads as
-        // absent, instead of being left as it was. One never stored stays absent.
-        QString stored;
+    for (const auto& [name, text, option] : values) {
+        if (error.IsError())
+            break;
         const QString key = QString::fromUtf8(name);
-        if (!error.IsError() && text->isEmpty() &&
-            !m_store->ReadRegistryString(RegistryRoot, key, stored).IsError() && !stored.isEmpty())
+        if (!text.isEmpty()) {
+            error = WriteRegistryString(RegistryRoot, key, text);
+            continue;
+        }
+        // An empty field leaves the stored value as it was; but an emptied option goes back to being
+        // derived: a stored value is blanked, which reads as absent. One never stored stays absent.
+        QString stored;
+        if (option && !m_store->ReadRegistryString(RegistryRoot, key, stored).IsError() && !stored.isEmpty())
             error = WriteRegistryString(RegistryRoot, key, QString());
     }
     if (!error.IsError() && !s.m_user_id.isEmpty())

@@ -31,9 +31,10 @@ public:
     CError WriteRegistryString(const QString& keyPath, const QString& name, const QString& text);
 
 private:
-    // Reads one value; returns true and sets the text only when it exists and is not empty.
-    bool readValue(const QString& keyPath, const char* name, QString& text, CError& error);
-    bool readNumber(const char* name, int& number, CError& error);
+    // Reads one value; returns true and sets the text only when it exists and is not empty. A value
+    // that cannot be read counts as one the store does not hold.
+    bool readValue(const QString& keyPath, const char* name, QString& text);
+    bool readNumber(const char* name, int& number);
 
     Settings* m_settings;
     std::unique_ptr<RegistryStore> m_store;

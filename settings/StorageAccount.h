@@ -1,27 +1,24 @@
 #pragma once
 
-#include "settings/Settings.h"
+#include "base/StorageOptions.h"
 
 #include <QString>
 
-// Where and how uploads go, read from the settings. An option the store does not hold takes the
-// behaviour of a store from before it: signature version 2, plain HTTP, the bucket as a host name,
-// the public-read ACL sent, and the address derived from the server.
+// Where and how uploads go, as the store holds them: the one typed account, read from the store once.
+// A value that the store does not hold keeps the default here, the behaviour of a store from before
+// it (StorageOptions says which).
 struct StorageAccount {
-    QString server; // host or host:port
-    QString bucket;
-    QString region;
-    int signature = 2;
-    bool https = false;
-    bool pathStyle = false;
-    bool publicAcl = true;
+    QString server = QStringLiteral("s3.amazonaws.com"); // host or host:port
+    QString bucket = QStringLiteral("gpb");
+    QString accessKey;
+    StorageOptions options;
     QString publicUrlBase; // empty: derived from the server and the addressing style
+    // Whether the store holds the options, as it does once they were chosen in the storage dialog. A
+    // store from before them holds none, and gains none when it is saved.
+    bool optionsStored = false;
 
     bool operator==(const StorageAccount&) const = default;
 };
 
-StorageAccount StorageAccountOf(const Settings& settings);
-
-// The region of an Amazon S3 endpoint ("s3.eu-west-1.amazonaws.com", "s3-eu-west-1.amazonaws.com",
-// "s3.dualstack.eu-west-1.amazonaws.com"), and "us-east-1" for any other host.
-QString DerivedRegion(const QString& server);
+// An account still to be set up: no access key and none of the storage options stored.
+bool IsNewStorageAccount(const StorageAccount& account);

@@ -1,57 +1,26 @@
 #include "settings/StorageForm.h"
 
 #include "base/BucketAddress.h"
-#include "settings/StorageAccount.h"
 #include "settings/StorageNames.h"
 
-#include <QRegularExpression>
-
-namespace {
-
-QString switchText(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-} // namespace
-
-bool IsNewStorageAccount(const Settings& settings) {
-    return settings.m_access_key.isEmpty() && settings.m_region.isEmpty() && settings.m_signature.isEmpty() &&
-           settings.m_https.isEmpty() && settings.m_path_style.isEmpty() && settings.m_public_acl.isEmpty() &&
-           settings.m_public_url_base.isEmpty();
-}
-
 StorageForm StorageFormOf(const Settings& settings) {
-    const StorageAccount account = StorageAccountOf(settings);
-    StorageForm form;
-    form.server = account.server;
-    form.bucket = account.bucket;
-    form.accessKey = settings.m_access_key;
-    form.region = settings.m_region;
-    form.signature = account.signature;
-    form.https = account.https;
-    form.pathStyle = account.pathStyle;
-    form.publicAcl = account.publicAcl;
-    form.publicUrlBase = account.publicUrlBase;
-    if (IsNewStorageAccount(settings)) {
+    StorageForm form{settings.m_account, {}};
+    form.account.optionsStored = false;
+    if (IsNewStorageAccount(settings.m_account)) {
         // What today's services expect; a store from before the options keeps what it had instead.
-        form.signature = 4;
-        form.https = true;
-        form.pathStyle = false;
-        form.publicAcl = false;
+        StorageOptions& options = form.account.options;
+        options.signature = 4;
+        options.https = true;
+        options.pathStyle = false;
+        options.publicAcl = false;
     }
     return form;
 }
 
 CError CheckStorageForm(const StorageForm& form) {
-    if (!IsEndpoint(form.server))
-        return ErrorWithText(QString::fromUtf8(
-            "Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to "
-            "65535."));
-    if (!IsBucketName(form.bucket))
-        return ErrorWithText(QString::fromUtf8(
-            "Bucket is wrong.\r\nPlease enter the name of the bucket: 3 to 63 lower-case letters, "
-            "digits, dots and hyphens, starting and ending with a letter or a digit."));
-    const QString base = form.publicUrlBase.toLower();
+    if (CError error = CheckEnteredNames(form.account.server, form.account.bucket); error.IsError())
+        return error;
+    const QString base = form.account.publicUrlBase.toLower();
     if (!base.isEmpty() && !base.startsWith(QStringLiteral("http://")) &&
         !base.startsWith(QStringLiteral("https://")))
         return ErrorWithText(QString::fromUtf8(
@@ -61,27 +30,21 @@ CError CheckStorageForm(const StorageForm& form) {
 }
 
 void ApplyStorageForm(const StorageForm& form, Settings& settings) {
-    settings.m_upload_server = form.server;
-    settings.m_bucket = form.bucket;
-    settings.m_access_key = form.accessKey;
+    settings.m_account = form.account;
+    settings.m_account.optionsStored = true;
     if (!form.secretKey.isEmpty())
         settings.m_secret_key = form.secretKey;
-    settings.m_region = form.region;
-    settings.m_signature = form.signature == 4 ? QStringLiteral("4") : QStringLiteral("2");
-    settings.m_https = switchText(form.https);
-    settings.m_path_style = switchText(form.pathStyle);
-    settings.m_public_acl = switchText(form.publicAcl);
-    settings.m_public_url_base = form.publicUrlBase;
 }
 
 StorageTestInput StorageTestInputOf(const StorageForm& form, const Settings& settings) {
     Settings tried = settings;
     ApplyStorageForm(form, tried);
-    return {StorageAccountOf(tried), tried.m_access_key, tried.m_secret_key, tried.m_user_id};
+    return {tried.m_account, tried.m_secret_key, tried.m_user_id};
 }
 
 QString DerivedPublicUrlBase(const StorageForm& form) {
-    const QString server = form.server.isEmpty() ? QStringLiteral("server") : form.server;
-    const QString bucket = form.bucket.isEmpty() ? QStringLiteral("bucket") : form.bucket;
-    return BucketAddress(bucket, server, form.https, form.pathStyle);
+    const StorageAccount& account = form.account;
+    const QString server = account.server.isEmpty() ? QStringLiteral("server") : account.server;
+    const QString bucket = account.bucket.isEmpty() ? QStringLiteral("bucket") : account.bucket;
+    return BucketAddress(bucket, server, account.options.https, account.options.pathStyle);
 }

@@ -2,41 +2,31 @@
 
 #include "base/Error.h"
 #include "settings/Settings.h"
-#include "settings/StorageNames.h"
+#include "settings/StorageAccount.h"
 #include "settings/StorageTest.h"
 
 #include <QString>
 
 // The values of the storage dialog, without the dialog: what it shows for a record, whether they
-// can be taken, and how they go back into the record.
+// can be taken, and how they go back into the record. Whether the record holds the options is not the
+// form's to say: optionsStored stays false here, and taking the form stores them.
 struct StorageForm {
-    QString server; // host or host:port
-    QString bucket;
-    QString accessKey;
+    StorageAccount account;
     QString secretKey; // as typed; empty keeps the stored secret
-    QString region;    // empty: derived from the server
-    int signature = 2;
-    bool https = false;
-    bool pathStyle = false;
-    bool publicAcl = true;
-    QString publicUrlBase; // empty: derived from the server and the addressing style
 
     bool operator==(const StorageForm&) const = default;
 };
 
-// An account still to be set up: no access key and none of the storage options stored.
-bool IsNewStorageAccount(const Settings& settings);
-
-// What the dialog shows for a record: the account as StorageAccountOf reads it, or for a new
-// account the proposals (version 4, HTTPS, no ACL, the bucket as a host name). The region and the
-// public address base are shown as stored, so that an empty one stays derived. Never the secret.
+// What the dialog shows for a record: its account, or for a new account the proposals (version 4,
+// HTTPS, no ACL, the bucket as a host name). The region and the public address base are shown as
+// stored, so that an empty one stays derived. Never the secret.
 StorageForm StorageFormOf(const Settings& settings);
 
 // Fails with the message for the user when the values cannot be taken.
 CError CheckStorageForm(const StorageForm& form);
 
-// Writes every storage field into the record, the options as explicit values so that they are stored
-// once saved; the secret only when one was typed.
+// Takes the account into the record, its options as explicit values so that they are stored once
+// saved; the secret only when one was typed.
 void ApplyStorageForm(const StorageForm& form, Settings& settings);
 
 // The connection test's input: the values of the form, saved or not, with the record's secret when

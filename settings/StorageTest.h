@@ -11,7 +11,6 @@
 // What the storage dialog's "Test" button checks: the values in the dialog, saved or not.
 struct StorageTestInput {
     StorageAccount account;
-    QString accessKey;
     QString secretKey;
     QString userId;
 };

@@ -12,7 +12,6 @@
 #include "app/UploadWorker.h"
 #include "base/Error.h"
 #include "bench/support/RandomFile.h"
-#include "s3/AmazonException.h"
 #include "s3/S3PutClient.h"
 #include "tests/support/peers/S3rver.h"
 #include "tests/support/peers/ScriptedHttpServer.h"
@@ -47,12 +46,7 @@ constexpr qint64 kFileSize = 20 * kMiB;
 constexpr int kSink = 0;
 constexpr int kS3rver = 1;
 
-struct Target {
-    QString server;
-    QString bucket;
-    QString accessKey;
-    QString secretKey;
-};
+using Target = S3Target;
 
 // The file and both servers, made once for the whole run.
 class Setup {
@@ -68,10 +62,14 @@ public:
 
     Target target(int which) {
         if (which == kSink)
-            return {sink->address(), QStringLiteral("bench"), QStringLiteral("KEY"),
-                    QStringLiteral("SECRET")};
-        return {s3rver.server(), s3rver.bucket(), test_peers::S3rver::accessKey(),
-                test_peers::S3rver::secretKey()};
+            return {sink->address(),
+                    QStringLiteral("bench"),
+                    {QStringLiteral("KEY"), QStringLiteral("SECRET")},
+                    {}};
+        return {s3rver.server(),
+                s3rver.bucket(),
+                {test_peers::S3rver::accessKey(), test_peers::S3rver::secretKey()},
+                {}};
     }
 
     QTemporaryDir dir;
@@ -138,12 +136,10 @@ void BM_UploadClientAlone(benchmark::State& state, int which) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        try {
-            S3PutClient client(target.server, target.accessKey, target.secretKey);
-            client.PutFile(s.path, target.bucket, QStringLiteral("bench"),
-                           [](std::uint32_t, std::uint32_t) {});
-        } catch (const AmazonException& e) {
-            state.SkipWithError(e.GetDisplayText().toStdString().c_str());
+        const CError error =
+            S3PutClient(target).PutFile(s.path, QStringLiteral("bench"), [](std::uint32_t, std::uint32_t) {});
+        if (error.IsError()) {
+            state.SkipWithError(error.GetText().toStdString().c_str());
             return;
         }
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -205,8 +201,7 @@ void BM_UploadThroughTheWindowPath(benchmark::State& state, int which) {
         completeNs = 0;
         probe->Start();
         timer.start();
-        worker.Start({s.path, target.server, target.accessKey, target.secretKey, target.bucket,
-                      QStringLiteral("bench"), 0});
+        worker.Start({s.path, target, QStringLiteral("bench"), 0});
         loop.exec();
         const double lastFinishedSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         finishedSeconds += lastFinishedSeconds;

@@ -4,7 +4,6 @@
 //                                                        hands curl 1024 bytes per read call
 // Prints the upload's own time ("seconds=S", process start-up left out, as in curl's time_total)
 // and the process's peak memory ("maxrss_kib=N"); exits 1 with the failure otherwise.
-#include "s3/AmazonException.h"
 #include "s3/S3PutClient.h"
 
 #include <QDateTime>
@@ -29,13 +28,12 @@ void IgnoreProgress(uint32_t, uint32_t) {}
 
 int UploadWithClient(const QString& server, const QString& bucket, const QString& folder,
                      const QString& file) {
-    try {
-        S3PutClient(server, kKey, kKey).PutFile(file, bucket, folder, IgnoreProgress);
+    const CError error =
+        S3PutClient({server, bucket, {kKey, kKey}, {}}).PutFile(file, folder, IgnoreProgress);
+    if (!error.IsError())
         return 0;
-    } catch (const AmazonException& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.GetDisplayText()));
-        return 1;
-    }
+    std::fprintf(stderr, "%s\n", qPrintable(error.GetText()));
+    return 1;
 }
 
 // The reading pattern of a chunk-per-write transport: one 1024-byte chunk per hand-over.

@@ -26,23 +26,14 @@ using test_peers::ScriptedHttpServer;
 using test_peers::ScriptedReply;
 using testing_support::waitFor;
 
-// The store's text for a switch.
-QString flag(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-// Settings as the storage dialog writes them.
-Settings AccountSettings(const QString& server, const QString& bucket, int signature, bool https,
-                         bool pathStyle, bool publicAcl) {
-    Settings settings;
-    settings.m_upload_server = server;
-    settings.m_bucket = bucket;
-    settings.m_user_id = QStringLiteral("user42");
-    settings.m_signature = QString::number(signature);
-    settings.m_https = flag(https);
-    settings.m_path_style = flag(pathStyle);
-    settings.m_public_acl = flag(publicAcl);
-    return settings;
+// An account as the storage dialog writes it.
+StorageAccount Account(const QString& server, const QString& bucket, int signature, bool https,
+                       bool pathStyle, bool publicAcl) {
+    return {
+        .server = server,
+        .bucket = bucket,
+        .options = {.signature = signature, .https = https, .pathStyle = pathStyle, .publicAcl = publicAcl},
+        .optionsStored = true};
 }
 
 // The gateway's HTTPS port is signed by the fixture's own CA, which the program trusts the way
@@ -62,15 +53,15 @@ protected:
 // Uploads through the worker, as the window does; the outcome carries the address the drag hands out.
 class CephUploadTest : public CephTest {
 protected:
-    UploadOutcome Upload(const Settings& settings, const QString& accessKey, const QString& secretKey,
+    UploadOutcome Upload(StorageAccount account, const QString& accessKey, const QString& secretKey,
                          const QString& path) {
         std::optional<UploadOutcome> outcome;
         UploadWorker worker;
         QObject::connect(&worker, &UploadWorker::finished, &worker,
                          [&outcome](const UploadOutcome& result) { outcome = result; });
-        const StorageAccount account = StorageAccountOf(settings);
-        worker.Start({path, account.server, accessKey, secretKey, account.bucket, settings.m_user_id, 1,
-                      S3OptionsOf(account), PublicAddressOf(account)});
+        account.accessKey = accessKey;
+        worker.Start({path, StorageTargetOf(account, secretKey), QStringLiteral("user42"), 1,
+                      PublicAddressOf(account)});
         EXPECT_TRUE(waitFor([&] { return outcome.has_value(); }, 60000));
         return outcome.value_or(UploadOutcome{});
     }
@@ -109,11 +100,11 @@ TEST_F(CephUploadTest, EachKindOfAccountIsReadableAtTheDraggedAddress) {
         const QString bucket = c.publicAcl ? ceph.aclBucket() : ceph.policyBucket();
         const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000 + n, char('a' + n));
         const QString name = QStringLiteral("%1").arg(++n, 32, 16, QChar(u'0')) + QStringLiteral(".png");
-        const Settings settings =
-            AccountSettings(server, bucket, c.signature, c.https, c.pathStyle, c.publicAcl);
+        const StorageAccount account =
+            Account(server, bucket, c.signature, c.https, c.pathStyle, c.publicAcl);
 
         const UploadOutcome outcome =
-            Upload(settings, ceph.accessKey(), ceph.secretKey(), CreatePicture(name, bytes));
+            Upload(account, ceph.accessKey(), ceph.secretKey(), CreatePicture(name, bytes));
         ASSERT_FALSE(outcome.error.IsError()) << outcome.error.GetText().toStdString();
         const QString scheme = c.https ? QStringLiteral("https://") : QStringLiteral("http://");
         const QString expectedUrl = c.pathStyle
@@ -130,11 +121,11 @@ TEST_F(CephUploadTest, EachKindOfAccountIsReadableAtTheDraggedAddress) {
 TEST_F(CephUploadTest, AWrongSecretIsRefusedAndSaysSo) {
     for (const int signature : {2, 4}) {
         SCOPED_TRACE(signature);
-        const Settings settings =
-            AccountSettings(ceph.httpServer(), ceph.aclBucket(), signature, false, true, true);
+        const StorageAccount account =
+            Account(ceph.httpServer(), ceph.aclBucket(), signature, false, true, true);
         const QString path = CreatePicture(QStringLiteral("0123456789abcdef0123456789abcdef.png"), "picture");
         const UploadOutcome outcome =
-            Upload(settings, ceph.accessKey(), QStringLiteral("not-the-secret"), path);
+            Upload(account, ceph.accessKey(), QStringLiteral("not-the-secret"), path);
         ASSERT_TRUE(outcome.error.IsError());
         EXPECT_EQ(outcome.error.GetText(),
                   QStringLiteral("Upload file error.\r\n[%1]\r\n\t[SignatureDoesNotMatch]").arg(path));
@@ -156,6 +147,9 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
     const QByteArray aclError =
         "<Error><Code>AccessControlListNotSupported</Code><Message>The bucket does not "
         "allow ACLs</Message></Error>";
+    // What the test stores and, from a public address that serves it, reads back.
+    const QByteArray testObject = "This object tests the storage settings and is deleted at once.\n";
+    const QByteArray deleteError = "<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>";
     struct Row {
         const char* name;
         Peer peer;
@@ -197,7 +191,7 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          4,
          false,
          true,
-         [](StorageTestInput& in) { in.accessKey = QStringLiteral("NOSUCHKEY0000000000X"); },
+         [](StorageTestInput& in) { in.account.accessKey = QStringLiteral("NOSUCHKEY0000000000X"); },
          {},
          false,
          "Check the access key id",
@@ -228,7 +222,7 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          false,
          true,
          [this](StorageTestInput& in) {
-             in.accessKey = ceph.otherAccessKey();
+             in.account.accessKey = ceph.otherAccessKey();
              in.secretKey = ceph.otherSecretKey();
          },
          {},
@@ -273,7 +267,7 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          4,
          false,
          true,
-         [](StorageTestInput& in) { in.account.https = true; },
+         [](StorageTestInput& in) { in.account.options.https = true; },
          {},
          false,
          "Check that the server speaks HTTPS",
@@ -318,6 +312,29 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          false,
          "Turn off \"Make uploads public with an ACL\"",
          {}},
+        // Path-style, so that the public address is the scripted server itself.
+        {"public address serves other bytes",
+         Peer::Scripted,
+         4,
+         false,
+         true,
+         keep,
+         {ScriptedReply::Respond(200), ScriptedReply::Respond(200, "Some other object.\n"),
+          ScriptedReply::Respond(204)},
+         false,
+         "does not serve it (other content).",
+         {}},
+        {"delete refused",
+         Peer::Scripted,
+         4,
+         false,
+         true,
+         keep,
+         {ScriptedReply::Respond(200), ScriptedReply::Respond(200, testObject),
+          ScriptedReply::Respond(403, deleteError)},
+         false,
+         "The test object was stored, but not deleted: Access Denied [AccessDenied]",
+         {}},
         {"silent server",
          Peer::Scripted,
          4,
@@ -344,29 +361,26 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
         SCOPED_TRACE(row.name);
         std::optional<ScriptedHttpServer> scripted;
         StorageTestInput input;
-        input.accessKey = ceph.accessKey();
         input.secretKey = ceph.secretKey();
         input.userId = QStringLiteral("user42");
         switch (row.peer) {
         case Peer::CephHttp:
         case Peer::CephHttps:
-            input.account = StorageAccountOf(
-                AccountSettings(row.peer == Peer::CephHttps ? ceph.httpsServer() : ceph.httpServer(),
-                                row.publicAcl ? ceph.aclBucket() : ceph.policyBucket(), row.signature,
-                                row.peer == Peer::CephHttps, row.pathStyle, row.publicAcl));
+            input.account = Account(row.peer == Peer::CephHttps ? ceph.httpsServer() : ceph.httpServer(),
+                                    row.publicAcl ? ceph.aclBucket() : ceph.policyBucket(), row.signature,
+                                    row.peer == Peer::CephHttps, row.pathStyle, row.publicAcl);
             break;
         case Peer::Scripted:
             scripted.emplace(row.script);
-            input.account =
-                StorageAccountOf(AccountSettings(scripted->address(), QStringLiteral("bkt"), row.signature,
-                                                 false, row.pathStyle, row.publicAcl));
+            input.account = Account(scripted->address(), QStringLiteral("bkt"), row.signature, false,
+                                    row.pathStyle, row.publicAcl);
             break;
         case Peer::Nothing:
-            input.account =
-                StorageAccountOf(AccountSettings(QStringLiteral("127.0.0.1:9"), QStringLiteral("bkt"),
-                                                 row.signature, false, row.pathStyle, row.publicAcl));
+            input.account = Account(QStringLiteral("127.0.0.1:9"), QStringLiteral("bkt"), row.signature,
+                                    false, row.pathStyle, row.publicAcl);
             break;
         }
+        input.account.accessKey = ceph.accessKey();
         row.spoil(input);
         StorageTestControl control;
         QStringList steps;

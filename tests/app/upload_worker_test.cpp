@@ -41,7 +41,11 @@ protected:
     }
 
     void start(const ScriptedHttpServer& server, const QString& path) {
-        worker.Start({path, server.address(), "KEY", "SECRET", "bkt", "user42", 7});
+        worker.Start({path, targetAt(server, "bkt"), "user42", 7});
+    }
+
+    static S3Target targetAt(const ScriptedHttpServer& server, const QString& bucket) {
+        return {server.address(), bucket, {"KEY", "SECRET"}, {}};
     }
 
     QTemporaryDir dir;
@@ -107,7 +111,7 @@ TEST_F(UploadWorkerTest, StopCancelsAndDeliversTheLastReportsBeforeReturning) {
 TEST_F(UploadWorkerTest, ABadBucketNeverReachesTheServer) {
     ScriptedHttpServer server({ScriptedReply::Respond(200), ScriptedReply::Respond(200)});
     const QString path = createFile(10);
-    worker.Start({path, server.address(), "KEY", "SECRET", "bkt\r\nX-Injected: yes", "user42", 7});
+    worker.Start({path, targetAt(server, "bkt\r\nX-Injected: yes"), "user42", 7});
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
     EXPECT_EQ(outcome->error.GetText(),
               "Upload file error.\r\n[" + path +

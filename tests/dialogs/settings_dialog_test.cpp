@@ -91,7 +91,7 @@ class ApplyRules : public SettingsDialog, public testing::WithParamInterface<App
 TEST_P(ApplyRules, TakeEverythingOrNothing) {
     const ApplyCase& c = GetParam();
     settings.m_convert_folder = "/somewhere/else/";
-    settings.m_bucket = QString::fromUtf8(c.bucket);
+    settings.m_account.bucket = QString::fromUtf8(c.bucket);
     const Settings before = settings;
     open();
     quality()->setValue(10);
@@ -109,7 +109,7 @@ TEST_P(ApplyRules, TakeEverythingOrNothing) {
         EXPECT_EQ(settings.m_max_image_size, QString(c.typed).toInt());
         EXPECT_EQ(settings.m_jpeg_quality, 10);
         EXPECT_EQ(settings.m_convert_folder, DefaultConvertFolder());
-        EXPECT_EQ(settings.m_bucket, "gpb");
+        EXPECT_EQ(settings.m_account.bucket, "gpb");
         EXPECT_EQ(stored("m_max_image_size"), c.typed);
         EXPECT_EQ(stored("m_jpeg_quality"), "10");
         return;
@@ -165,29 +165,27 @@ TEST_F(SettingsDialog, CancelChangesNothing) {
 }
 
 TEST_F(SettingsDialog, ApplyKeepsAHandSetServerAndResetsTheFolder) {
-    settings.m_upload_server = "storage.example.net:9000";
+    settings.m_account.server = "storage.example.net:9000";
     settings.m_convert_folder = "/somewhere/else/";
     // The storage dialog's values are not this dialog's to change.
-    settings.m_region = "eu-west-1";
-    settings.m_signature = "4";
-    settings.m_https = "1";
-    settings.m_path_style = "1";
-    settings.m_public_acl = "0";
-    settings.m_public_url_base = "https://cdn.example";
+    settings.m_account.options = {
+        .region = "eu-west-1", .signature = 4, .https = true, .pathStyle = true, .publicAcl = false};
+    settings.m_account.publicUrlBase = "https://cdn.example";
+    settings.m_account.optionsStored = true;
     const Settings storage = settings;
     open();
     dlg->OnApply();
-    EXPECT_EQ(settings.m_upload_server, "storage.example.net:9000");
+    EXPECT_EQ(settings.m_account.server, "storage.example.net:9000");
     EXPECT_EQ(stored("m_upload_server"), "storage.example.net:9000");
-    EXPECT_EQ(StorageAccountOf(settings), StorageAccountOf(storage));
+    EXPECT_TRUE(settings.m_account == storage.m_account);
     EXPECT_EQ(stored("m_signature"), "4");
     EXPECT_EQ(stored("m_public_url_base"), "https://cdn.example");
     EXPECT_EQ(settings.m_convert_folder, DefaultConvertFolder());
 
-    settings.m_upload_server.clear();
+    settings.m_account.server.clear();
     open();
     dlg->OnApply();
-    EXPECT_EQ(settings.m_upload_server, "s3.amazonaws.com");
+    EXPECT_EQ(settings.m_account.server, "s3.amazonaws.com");
 }
 
 } // namespace

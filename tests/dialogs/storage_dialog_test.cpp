@@ -38,9 +38,12 @@ constexpr char StoredSecret[] = "stored/secret+key";
 constexpr char EndpointMessage[] =
     "Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to 65535.";
 
+// The account as requests take it, with the region they are signed for.
 std::string describe(const StorageAccount& a) {
-    return FormatText("%s %s %s v%d https=%d path=%d acl=%d base=%s", a.server, a.bucket, a.region,
-                      a.signature, a.https, a.pathStyle, a.publicAcl, a.publicUrlBase)
+    const StorageOptions& o = a.options;
+    return FormatText("%s %s %s v%d https=%d path=%d acl=%d base=%s", a.server, a.bucket,
+                      SigningRegion(o, a.server), o.signature, o.https, o.pathStyle, o.publicAcl,
+                      a.publicUrlBase)
         .toStdString();
 }
 
@@ -87,18 +90,19 @@ protected:
 
     // The values as the controls show them, read by control id.
     StorageForm shown() const {
-        return {edit(res::IDC_ENDPOINT)->text(),
-                edit(res::IDC_BUCKET)->text(),
-                edit(res::IDC_ACCESS_KEY)->text(),
-                edit(res::IDC_SECRET_KEY)->text(),
-                edit(res::IDC_REGION)->text(),
-                button(res::IDC_SIGNATURE_V4)->isChecked()   ? 4
-                : button(res::IDC_SIGNATURE_V2)->isChecked() ? 2
-                                                             : 0,
-                button(res::IDC_HTTPS)->isChecked(),
-                button(res::IDC_PATH_STYLE)->isChecked(),
-                button(res::IDC_PUBLIC_ACL)->isChecked(),
-                edit(res::IDC_PUBLIC_URL_BASE)->text()};
+        const int signature = button(res::IDC_SIGNATURE_V4)->isChecked()   ? 4
+                              : button(res::IDC_SIGNATURE_V2)->isChecked() ? 2
+                                                                           : 0;
+        return {{.server = edit(res::IDC_ENDPOINT)->text(),
+                 .bucket = edit(res::IDC_BUCKET)->text(),
+                 .accessKey = edit(res::IDC_ACCESS_KEY)->text(),
+                 .options = {.region = edit(res::IDC_REGION)->text(),
+                             .signature = signature,
+                             .https = button(res::IDC_HTTPS)->isChecked(),
+                             .pathStyle = button(res::IDC_PATH_STYLE)->isChecked(),
+                             .publicAcl = button(res::IDC_PUBLIC_ACL)->isChecked()},
+                 .publicUrlBase = edit(res::IDC_PUBLIC_URL_BASE)->text()},
+                edit(res::IDC_SECRET_KEY)->text()};
     }
 
     std::optional<testing_support::TempUserStore> user;
@@ -108,9 +112,27 @@ protected:
 };
 
 std::string describe(const StorageForm& f) {
-    return FormatText("%s|%s|%s|%s|%s|v%d|https=%d|path=%d|acl=%d|%s", f.server, f.bucket, f.accessKey,
-                      f.secretKey, f.region, f.signature, f.https, f.pathStyle, f.publicAcl, f.publicUrlBase)
+    const StorageAccount& a = f.account;
+    const StorageOptions& o = a.options;
+    return FormatText("%s|%s|%s|%s|%s|v%d|https=%d|path=%d|acl=%d|%s", a.server, a.bucket, a.accessKey,
+                      f.secretKey, o.region, o.signature, o.https, o.pathStyle, o.publicAcl, a.publicUrlBase)
         .toStdString();
+}
+
+// A storage form from the fields in the order the dialog shows them.
+StorageForm Form(const char* server, const char* bucket, const char* accessKey, const char* secretKey,
+                 const char* region, int signature, bool https, bool pathStyle, bool publicAcl,
+                 const char* publicUrlBase) {
+    return {{.server = server,
+             .bucket = bucket,
+             .accessKey = accessKey,
+             .options = {.region = region,
+                         .signature = signature,
+                         .https = https,
+                         .pathStyle = pathStyle,
+                         .publicAcl = publicAcl},
+             .publicUrlBase = publicUrlBase},
+            secretKey};
 }
 
 TEST_F(StorageDialog, ShowsTheAccountAndOkWithoutChangesStoresItExplicitly) {
@@ -125,14 +147,14 @@ TEST_F(StorageDialog, ShowsTheAccountAndOkWithoutChangesStoresItExplicitly) {
     } cases[] = {
         {"store from before the options",
          {{"m_upload_server", "s3.eu-west-1.amazonaws.com"}, {"m_bucket", "bkt"}, {"m_access_key", "AKID"}},
-         {"s3.eu-west-1.amazonaws.com", "bkt", "AKID", "", "", 2, false, false, true, ""},
+         Form("s3.eu-west-1.amazonaws.com", "bkt", "AKID", "", "", 2, false, false, true, ""),
          "eu-west-1",
          "http://bkt.s3.eu-west-1.amazonaws.com",
          "2 0 0 1",
          "s3.eu-west-1.amazonaws.com bkt eu-west-1 v2 https=0 path=0 acl=1 base="},
         {"new account",
          {},
-         {"s3.amazonaws.com", "gpb", "", "", "", 4, true, false, false, ""},
+         Form("s3.amazonaws.com", "gpb", "", "", "", 4, true, false, false, ""),
          "us-east-1",
          "https://gpb.s3.amazonaws.com",
          "4 1 0 0",
@@ -147,7 +169,7 @@ TEST_F(StorageDialog, ShowsTheAccountAndOkWithoutChangesStoresItExplicitly) {
           {"m_path_style", "1"},
           {"m_public_acl", "0"},
           {"m_public_url_base", "https://cdn.example.com"}},
-         {"minio.local:9000", "pics", "AK", "", "auto", 4, true, true, false, "https://cdn.example.com"},
+         Form("minio.local:9000", "pics", "AK", "", "auto", 4, true, true, false, "https://cdn.example.com"),
          "us-east-1",
          "https://minio.local:9000/pics",
          "4 1 1 0",
@@ -173,8 +195,9 @@ TEST_F(StorageDialog, ShowsTheAccountAndOkWithoutChangesStoresItExplicitly) {
             << c.name;
         Settings reloaded;
         SettingsStore(&reloaded).LoadSettings();
-        EXPECT_EQ(describe(StorageAccountOf(reloaded)), c.account) << c.name;
-        EXPECT_EQ(reloaded.m_region, c.shown.region) << c.name << ": an empty region stays derived";
+        EXPECT_EQ(describe(reloaded.m_account), c.account) << c.name;
+        EXPECT_EQ(reloaded.m_account.options.region, c.shown.account.options.region)
+            << c.name << ": an empty region stays derived";
     }
 }
 
@@ -307,8 +330,8 @@ TEST_F(StorageDialog, ImportFillsTheFieldsFromTheAwsFiles) {
                          "endpoint_url = http://minio.local:9000\n"
                          "s3 =\n"
                          "  addressing_style = path\n";
-    const StorageForm unchanged{
-        "s3.eu-west-1.amazonaws.com", "bkt", "AKID", "", "", 2, false, false, true, ""};
+    const StorageForm unchanged =
+        Form("s3.eu-west-1.amazonaws.com", "bkt", "AKID", "", "", 2, false, false, true, "");
     const struct {
         const char* name;
         const char* credentials; // none: no such file
@@ -317,17 +340,12 @@ TEST_F(StorageDialog, ImportFillsTheFieldsFromTheAwsFiles) {
         StorageForm shown;
         const char* message; // its start, when the import fails
     } cases[] = {
-        {"a profile with its own endpoint",
-         credentials,
-         config,
-         "work",
-         {"minio.local:9000", "bkt", "AKWORK", "secret+work", "eu-central-1", 2, false, true, true, ""},
+        {"a profile with its own endpoint", credentials, config, "work",
+         Form("minio.local:9000", "bkt", "AKWORK", "secret+work", "eu-central-1", 2, false, true, true, ""),
          nullptr},
-        {"the default profile keeps the endpoint",
-         credentials,
-         config,
-         "default",
-         {"s3.eu-west-1.amazonaws.com", "bkt", "AKDEFAULT", "secret/default", "", 2, false, false, true, ""},
+        {"the default profile keeps the endpoint", credentials, config, "default",
+         Form("s3.eu-west-1.amazonaws.com", "bkt", "AKDEFAULT", "secret/default", "", 2, false, false, true,
+              ""),
          nullptr},
         {"no files", nullptr, nullptr, nullptr, unchanged, "No AWS profile was found in "},
         {"an endpoint that cannot be used", nullptr, "[default]\nendpoint_url = minio.local:9000\n",
@@ -380,7 +398,7 @@ TEST_F(StorageDialog, ImportFillsTheFieldsFromTheAwsFiles) {
         button(res::IDOK)->click();
         EXPECT_FALSE(dlg->isVisible()) << c.name;
         EXPECT_EQ(keyring(), c.shown.secretKey) << c.name;
-        EXPECT_EQ(stored("m_upload_server"), c.shown.server) << c.name;
+        EXPECT_EQ(stored("m_upload_server"), c.shown.account.server) << c.name;
     }
 }
 
@@ -425,8 +443,9 @@ TEST_F(StorageDialog, TestRunsOnAWorkerWithTheDialogsValuesAndShowsTheReport) {
 
         EXPECT_TRUE(canned.offTheUserInterfaceThread) << c.name;
         EXPECT_EQ(canned.input.account.server, "unsaved.example.com:9000") << c.name;
-        EXPECT_EQ(canned.input.account.region, "us-east-1") << c.name;
-        EXPECT_EQ(canned.input.accessKey, "AKID") << c.name;
+        EXPECT_EQ(SigningRegion(canned.input.account.options, canned.input.account.server), "us-east-1")
+            << c.name;
+        EXPECT_EQ(canned.input.account.accessKey, "AKID") << c.name;
         EXPECT_EQ(canned.input.secretKey, c.secret) << c.name;
         EXPECT_EQ(canned.input.userId, "0123456789abcdef") << c.name;
         ASSERT_EQ(presenter.messages().size(), 1u) << c.name;

@@ -1,6 +1,7 @@
 // The shared configuration files of the AWS command-line tools, as the storage dialog's Import reads
 // them: one input serves as both the credentials and the config file.
 #include "settings/AwsProfile.h"
+#include "settings/StorageNames.h"
 
 #include "tests/fuzz/FuzzCheck.h"
 

@@ -29,12 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(refused.GetDisplayText().isEmpty() == refused.GetMessage().isEmpty());
 
     for (const int signature : {2, 4}) {
-        CheckContext context{QStringLiteral("s3.example.org:8443"),
-                             QStringLiteral("bucket"),
-                             QStringLiteral("AKIDEXAMPLE"),
-                             {},
-                             QStringLiteral("https://cdn.example/u/x.png")};
-        context.options.signature = signature;
+        const CheckContext context{{QStringLiteral("s3.example.org:8443"),
+                                    QStringLiteral("bucket"),
+                                    {QStringLiteral("AKIDEXAMPLE"), {}},
+                                    {.signature = signature}},
+                                   QStringLiteral("https://cdn.example/u/x.png")};
         for (const CheckStep step : {CheckStep::Upload, CheckStep::PublicRead, CheckStep::Delete}) {
             const Diagnosis diagnosis = Diagnose(step, refused, context);
             FUZZ_CHECK(!diagnosis.advice.isEmpty());

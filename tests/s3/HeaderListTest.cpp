@@ -19,11 +19,27 @@ HttpHeaderList List(std::initializer_list<HttpHeader> headers) {
 }
 
 TEST(HttpHeaderListTest, FormatsOneLineFeedTerminatedLinePerPairInOrder) {
-    HttpHeaderList list = List({{"Date", "D"}, {"Host", "b.s"}, {"Host", "again"}});
+    const HttpHeaderList list = List({{"Date", "D"}, {"Host", "b.s"}, {"Host", "again"}});
     EXPECT_EQ(list.FormatHeaders(), "Date: D\nHost: b.s\nHost: again\n");
-    list.Remove(1);
-    EXPECT_EQ(list.FormatHeaders(), "Date: D\nHost: again\n");
     EXPECT_EQ(HttpHeaderList().FormatHeaders(), "");
+}
+
+// The probe's own header goes before the file is sent, wherever it stands in the list.
+TEST(HttpHeaderListTest, RemovesEveryPairOfANameWhateverItsCase) {
+    const struct {
+        const char* name;
+        const char* removed;
+        const char* left;
+    } cases[] = {
+        {"last pair", "Expects", "Date: D\nHost: b.s\n"},
+        {"pairs before others, another case", "host", "Date: D\nExpects: 100\n"},
+        {"no such pair", "Authorization", "Date: D\nHost: b.s\nExpects: 100\n"},
+    };
+    for (const auto& c : cases) {
+        HttpHeaderList list = List({{"Date", "D"}, {"Host", "b.s"}, {"Expects", "100"}});
+        list.Remove(QString::fromLatin1(c.removed));
+        EXPECT_EQ(list.FormatHeaders(), c.left) << c.name;
+    }
 }
 
 TEST(HttpHeaderListTest, ParsesRawResponseHeaders) {

@@ -10,6 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+S3Target TestTarget(const QString& server, const StorageOptions& options) {
+    return {server, QStringLiteral("bkt"), {kAccessKey, kSecretKey}, options};
+}
+
 QString TestFiles::Create(const QString& name, qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator random(static_cast<quint32>(size));

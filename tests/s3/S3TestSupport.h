@@ -1,5 +1,7 @@
 #pragma once
 
+#include "s3/S3Target.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -11,6 +13,9 @@
 // Keys shaped like real ones: a 20-character key id and a 40-character secret.
 inline const QString kAccessKey = QStringLiteral("AKIAIOSFODNN7EXAMPLE");
 inline const QString kSecretKey = QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY");
+
+// The bucket "bkt" on the server, with the keys above.
+S3Target TestTarget(const QString& server, const StorageOptions& options = {});
 
 // Files of given sizes in a folder of their own; the bytes are fixed pseudo-random values.
 class TestFiles {

@@ -1,5 +1,4 @@
 #include "tests/support/peers/S3rver.h"
-#include "s3/AmazonException.h"
 #include "s3/S3PutClient.h"
 #include "tests/s3/S3TestSupport.h"
 #include "tests/support/peers/HttpGet.h"
@@ -22,6 +21,10 @@ protected:
 
 std::unique_ptr<test_peers::S3rver> S3rverTest::s_server;
 
+S3Target Target(const test_peers::S3rver& server, const QString& bucket) {
+    return {server.server(), bucket, {server.accessKey(), server.secretKey()}, {}};
+}
+
 TEST_F(S3rverTest, StoredObjectsAreServedAtTheirPublicAddress) {
     const struct {
         const char* name;
@@ -36,8 +39,9 @@ TEST_F(S3rverTest, StoredObjectsAreServedAtTheirPublicAddress) {
     const test_peers::S3rver& server = *s_server;
     for (const auto& c : cases) {
         const QString path = m_files.Create(QString::fromLatin1(c.name), c.size);
-        S3PutClient(server.server(), server.accessKey(), server.secretKey())
-            .PutFile(path, server.bucket(), "user42", RecordProgress);
+        const CError error =
+            S3PutClient(Target(server, server.bucket())).PutFile(path, "user42", RecordProgress);
+        ASSERT_FALSE(error.IsError()) << c.name << ": " << error.GetText().toStdString();
 
         const test_peers::Fetched fetched = test_peers::HttpGet(
             QStringLiteral("http://%1.%2/%3/%4").arg(server.bucket(), server.server(), "user42", c.name));
@@ -49,14 +53,10 @@ TEST_F(S3rverTest, StoredObjectsAreServedAtTheirPublicAddress) {
 
 TEST_F(S3rverTest, TheServiceErrorDocumentBecomesTheMessage) {
     const test_peers::S3rver& server = *s_server;
-    try {
-        S3PutClient(server.server(), server.accessKey(), server.secretKey())
-            .PutFile(m_files.Create("a.png", 10), "no-such-bucket", "user42", {});
-        FAIL() << "no exception";
-    } catch (const AmazonException& e) {
-        EXPECT_TRUE(e.GetMessage().contains("<Code>NoSuchBucket</Code>")) << e.GetMessage().toStdString();
-        EXPECT_EQ(e.GetDisplayText(), "The specified bucket does not exist\r\n[NoSuchBucket]");
-    }
+    const CError error =
+        S3PutClient(Target(server, "no-such-bucket")).PutFile(m_files.Create("a.png", 10), "user42", {});
+    EXPECT_TRUE(error.IsError());
+    EXPECT_EQ(error.GetText(), "The specified bucket does not exist\r\n[NoSuchBucket]");
 }
 
 } // namespace

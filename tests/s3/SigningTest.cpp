@@ -80,15 +80,16 @@ TEST(ContentTypeTest, FollowsTheFileNameOnly) {
 }
 
 TEST(StringToSignTest, HasTheFiveLinesOfAPublicReadPut) {
-    const CanonicalPut put{"unknown/unknown", "Tue, 27 Mar 2007 21:15:45 GMT", "bkt", "user42", "0123abcd"};
+    const CanonicalPut put{
+        "unknown/unknown", "Tue, 27 Mar 2007 21:15:45 GMT", "bkt", "user42", "0123abcd", true};
     EXPECT_EQ(BuildStringToSign(put), "PUT\n\nunknown/unknown\nTue, 27 Mar 2007 21:15:45 GMT\n"
                                       "x-amz-acl:public-read\n/bkt/user42/0123abcd");
 }
 
 TEST(AuthorizationTest, SignsWithTheSecretAndNamesTheKeyId) {
     // Expected value from Python's hmac module over the same string-to-sign.
-    const CanonicalPut put{"image/png", "Tue, 27 Mar 2007 21:15:45 GMT", "awsexamplebucket1", "photos",
-                           "puppy.png"};
+    const CanonicalPut put{
+        "image/png", "Tue, 27 Mar 2007 21:15:45 GMT", "awsexamplebucket1", "photos", "puppy.png", true};
     EXPECT_EQ(BuildAuthorization(put, kAccessKey, kSecretKey),
               "AWS AKIAIOSFODNN7EXAMPLE:h2bqIdCdqqmKNvYypwn/8keM6jI=");
 }

@@ -1,5 +1,5 @@
 #include "s3/AmazonException.h"
-#include "s3/S3PutClient.h"
+#include "s3/ObjectClient.h"
 #include "tests/s3/S3TestSupport.h"
 #include "tests/support/peers/ScriptedHttpServer.h"
 
@@ -22,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const QString kBucket = QStringLiteral("bkt");
 const QString kFolder = QStringLiteral("user42");
 
 // The texts of the AmazonException that the upload ends with; empty when it succeeds.
@@ -31,17 +30,17 @@ struct Failure {
     QString systemText;
 };
 
-Failure UploadFailureOf(S3PutClient& client, const QString& path) {
+Failure UploadFailureOf(ObjectClient& client, const QString& path) {
     RecordedProgress().clear();
     try {
-        client.PutFile(path, kBucket, kFolder, RecordProgress);
+        client.PutFile(path, kFolder, RecordProgress);
     } catch (const AmazonException& e) {
         return {e.GetMessage(), e.GetSystemText()};
     }
     return {};
 }
 
-QString UploadFailure(S3PutClient& client, const QString& path) {
+QString UploadFailure(ObjectClient& client, const QString& path) {
     return UploadFailureOf(client, path).message;
 }
 
@@ -167,7 +166,7 @@ TEST_F(TransportFaultTest, BrokenExchangesFailWithTheStepThatBroke) {
             address = QStringLiteral("127.0.0.1:%1").arg(listener.emplace().port());
             break;
         }
-        S3PutClient client(address, kAccessKey, kSecretKey);
+        ObjectClient client(TestTarget(address));
         client.SetLimits(c.limits);
         const QString path = c.fileSize < 0 ? m_files.PathOf(QStringLiteral("missing.png"))
                                             : m_files.Create(QString::number(c.fileSize), c.fileSize);
@@ -195,7 +194,7 @@ TEST_F(TransportFaultTest, ASilentServerHitsTheStallTimeout) {
     };
     for (const auto& c : cases) {
         ScriptedHttpServer server(c.script);
-        S3PutClient client(server.address(), kAccessKey, kSecretKey);
+        ObjectClient client(TestTarget(server.address()));
         client.SetLimits({.stallTimeout = 1s});
         const auto start = Clock::now();
         EXPECT_EQ(UploadFailure(client, m_files.Create("a.png", 5000)),
@@ -246,10 +245,7 @@ TEST_F(TransportFaultTest, ASlowOrHastyServerDoesNotPassForSuccess) {
     };
     for (const auto& c : cases) {
         ScriptedHttpServer server(c.script);
-        S3PutClient client(server.address(), kAccessKey, kSecretKey);
-        S3Options options;
-        options.signature = c.signature;
-        client.SetOptions(options);
+        ObjectClient client(TestTarget(server.address(), {.signature = c.signature}));
         client.SetLimits(c.limits);
         const auto start = Clock::now();
         EXPECT_EQ(UploadFailure(client, m_files.Create("a.png", 3'000'000)), c.message) << c.name;
@@ -260,7 +256,7 @@ TEST_F(TransportFaultTest, ASlowOrHastyServerDoesNotPassForSuccess) {
 
 TEST_F(TransportFaultTest, CancelFromAnotherThreadEndsTheUploadPromptly) {
     ScriptedHttpServer server({ScriptedReply::Stall()});
-    S3PutClient client(server.address(), kAccessKey, kSecretKey);
+    ObjectClient client(TestTarget(server.address()));
     CancellationToken token;
     client.SetCancellationToken(token);
 
@@ -279,7 +275,7 @@ TEST_F(TransportFaultTest, CancelFromAnotherThreadEndsTheUploadPromptly) {
 
 TEST_F(TransportFaultTest, AnUploadCancelledBeforeItStartsSendsNothing) {
     ScriptedHttpServer server({});
-    S3PutClient client(server.address(), kAccessKey, kSecretKey);
+    ObjectClient client(TestTarget(server.address()));
     CancellationToken token;
     token.Cancel();
     client.SetCancellationToken(token);
@@ -290,7 +286,7 @@ TEST_F(TransportFaultTest, AnUploadCancelledBeforeItStartsSendsNothing) {
 TEST_F(TransportFaultTest, AHugeErrorBodyIsCutAtTheCap) {
     const QByteArray document = "<Error>" + QByteArray(8 * 1024 * 1024, 'x');
     ScriptedHttpServer server({ScriptedReply::Respond(403, document)});
-    S3PutClient client(server.address(), kAccessKey, kSecretKey);
+    ObjectClient client(TestTarget(server.address()));
     const QString message = UploadFailure(client, m_files.Create("a.png", 10));
     EXPECT_EQ(message.size(), 1024 * 1024);
     EXPECT_TRUE(message.startsWith("<Error>xxx"));

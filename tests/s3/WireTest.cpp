@@ -1,5 +1,5 @@
 #include "s3/AmazonException.h"
-#include "s3/S3PutClient.h"
+#include "s3/ObjectClient.h"
 #include "tests/s3/S3TestSupport.h"
 #include "tests/support/peers/ScriptedHttpServer.h"
 
@@ -14,7 +14,6 @@ using test_peers::ScriptedReply;
 
 namespace {
 
-const QString kBucket = QStringLiteral("bkt");
 const QString kFolder = QStringLiteral("user42");
 const QString kFileName = QStringLiteral("0123456789abcdef0123456789abcdef.png");
 const QDateTime kSigningTime(QDate(2024, 11, 3), QTime(17, 5, 9), Qt::UTC);
@@ -28,11 +27,10 @@ protected:
         m_server = server.address();
         RecordedProgress().clear();
         try {
-            S3PutClient client(m_server, kAccessKey, kSecretKey);
-            client.SetOptions(m_options);
+            ObjectClient client(TestTarget(m_server, m_options));
             if (m_fixedClock)
                 client.SetClock([] { return kSigningTime; });
-            client.PutFile(filePath, kBucket, m_folder, callback);
+            client.PutFile(filePath, m_folder, callback);
         } catch (...) {
             m_requests = server.requests();
             throw;
@@ -47,7 +45,7 @@ protected:
 
     TestFiles m_files;
     QString m_server;
-    S3Options m_options;
+    StorageOptions m_options;
     QString m_folder = kFolder;
     bool m_fixedClock = false;
     std::vector<RecordedRequest> m_requests;
@@ -190,19 +188,14 @@ TEST_F(WireTest, AccountOptionsShapeEachRequest) {
     const QString path = m_files.Create(name, 1500);
     const QByteArray scope =
         "AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20241103/eu-central-1/s3/aws4_request, ";
-    S3Options v2PathStyle;
-    v2PathStyle.pathStyle = true;
-    S3Options v2NoAcl;
-    v2NoAcl.publicAcl = false;
-    S3Options v4;
-    v4.signature = 4;
-    v4.region = QStringLiteral("eu-central-1");
-    S3Options v4PathStyleNoAcl = v4;
-    v4PathStyleNoAcl.pathStyle = true;
-    v4PathStyleNoAcl.publicAcl = false;
+    const StorageOptions v2PathStyle{.pathStyle = true};
+    const StorageOptions v2NoAcl{.publicAcl = false};
+    const StorageOptions v4{.region = QStringLiteral("eu-central-1"), .signature = 4};
+    const StorageOptions v4PathStyleNoAcl{
+        .region = QStringLiteral("eu-central-1"), .signature = 4, .pathStyle = true, .publicAcl = false};
     const struct {
         const char* name;
-        S3Options options;
+        StorageOptions options;
         QString folder;
         QByteArray requestLine;
         QByteArray host; // after "127.0.0.1:PORT" is put for SERVER
@@ -306,20 +299,19 @@ TEST_F(WireTest, DeleteIsSignedForEitherVersion) {
     for (const int version : {2, 4}) {
         SCOPED_TRACE(version);
         ScriptedHttpServer server({ScriptedReply::Respond(204)});
-        S3Options options;
-        options.signature = version;
-        S3PutClient client(server.address(), kAccessKey, kSecretKey);
-        client.SetOptions(options);
+        const StorageOptions options{.signature = version};
+        ObjectClient client(TestTarget(server.address(), options));
         client.SetClock([] { return kSigningTime; });
-        client.DeleteFile(kBucket, kFolder, kFileName);
+        client.DeleteFile(kFolder, kFileName);
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].requestLine(), "DELETE /user42/" + kFileName.toLatin1() + " HTTP/1.1");
         QString complaint;
-        const bool accepted = version == 4 ? BotocoreAcceptsV4Signature(requests[0].head, options.region,
-                                                                        kAccessKey, kSecretKey, &complaint)
-                                           : BotocoreAcceptsSignature(requests[0].head, server.address(),
-                                                                      kAccessKey, kSecretKey, &complaint);
+        const bool accepted = version == 4
+                                  ? BotocoreAcceptsV4Signature(requests[0].head, QStringLiteral("us-east-1"),
+                                                               kAccessKey, kSecretKey, &complaint)
+                                  : BotocoreAcceptsSignature(requests[0].head, server.address(), kAccessKey,
+                                                             kSecretKey, &complaint);
         EXPECT_TRUE(accepted) << complaint.toStdString() << "\n" << requests[0].head.toStdString();
     }
 }
@@ -331,10 +323,11 @@ TEST_F(WireTest, AHeaderWithALineBreakIsNeverSent) {
         SCOPED_TRACE(version);
         m_options.signature = version;
         ScriptedHttpServer server({ScriptedReply::Respond(200), ScriptedReply::Respond(200)});
-        S3PutClient client(server.address(), kAccessKey, kSecretKey);
-        client.SetOptions(m_options);
+        S3Target target = TestTarget(server.address(), m_options);
+        target.bucket = QStringLiteral("bkt\r\nX-Injected: yes");
+        ObjectClient client(target);
         try {
-            client.PutFile(path, QStringLiteral("bkt\r\nX-Injected: yes"), kFolder, {});
+            client.PutFile(path, kFolder, {});
             ADD_FAILURE() << "no exception";
         } catch (const AmazonException& e) {
             EXPECT_EQ(e.GetMessage(), "A request header holds a line break or another control character");

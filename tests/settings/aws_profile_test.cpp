@@ -154,24 +154,17 @@ TEST(AwsProfileNamesIn, ProfilesOfBothFilesOnceAndSorted) {
 }
 
 TEST(ImportAwsProfile, FillsWhatTheProfileHasAndKeepsTheRest) {
-    StorageForm before;
-    before.server = "old.example.com";
-    before.bucket = "bkt";
-    before.accessKey = "OLDKEY";
-    before.region = "old-region";
-    before.https = false;
-    before.pathStyle = true;
-
+    const StorageForm before{{.server = "old.example.com",
+                              .bucket = "bkt",
+                              .accessKey = "OLDKEY",
+                              .options = {.region = "old-region", .https = false, .pathStyle = true}},
+                             ""};
     StorageForm keysOnly = before;
-    keysOnly.accessKey = "AK";
+    keysOnly.account.accessKey = "AK";
     keysOnly.secretKey = "SK";
-    StorageForm everything = before;
-    everything.accessKey = "AK";
-    everything.secretKey = "SK";
-    everything.region = "eu-west-1";
-    everything.server = "minio.local:9000";
-    everything.https = true;
-    everything.pathStyle = false;
+    StorageForm everything = keysOnly;
+    everything.account.server = "minio.local:9000";
+    everything.account.options = {.region = "eu-west-1", .https = true, .pathStyle = false};
     const struct {
         const char* name;
         AwsProfile profile;

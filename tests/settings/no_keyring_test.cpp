@@ -17,7 +17,7 @@ TEST(NoKeyring, SavingASecretFailsWithTheKeyringText) {
     store.LoadSettings();
     EXPECT_TRUE(settings.m_secret_key.isEmpty());
 
-    settings.m_access_key = "AKIAIOSFODNN7EXAMPLE";
+    settings.m_account.accessKey = "AKIAIOSFODNN7EXAMPLE";
     settings.m_secret_key = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
     const CError error = store.SaveSettings();
     ASSERT_TRUE(error.IsError());

@@ -45,8 +45,8 @@ TEST_F(StoreTest, FirstRunTakesDefaultsAndSaveCreatesBothKeys) {
     EXPECT_EQ(QFileInfo(settings.m_convert_folder).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                   QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-    EXPECT_EQ(settings.m_upload_server, "s3.amazonaws.com");
-    EXPECT_EQ(settings.m_bucket.size(), 3);
+    EXPECT_EQ(settings.m_account.server, "s3.amazonaws.com");
+    EXPECT_EQ(settings.m_account.bucket.size(), 3);
     EXPECT_EQ(settings.m_jpeg_quality, 75);
     EXPECT_EQ(settings.m_max_image_size, 500);
     EXPECT_EQ(settings.m_acl, "public-read");
@@ -106,8 +106,8 @@ TEST_F(StoreTest, EmptyValueCountsAsMissingAndTrailingNulIsCut) {
     user.writeValue(user.appFile(), "m_home_url", QString("http://home/") + QChar(u'\0') + "junk");
     auto store = makeStore();
     store.LoadSettings();
-    EXPECT_EQ(settings.m_upload_server, "s3.amazonaws.com");
-    EXPECT_EQ(settings.m_bucket, "bkt");
+    EXPECT_EQ(settings.m_account.server, "s3.amazonaws.com");
+    EXPECT_EQ(settings.m_account.bucket, "bkt");
     EXPECT_EQ(settings.m_home_url, "http://home/");
 }
 
@@ -245,7 +245,7 @@ TEST_F(StoreTest, UncreatableConvertFolderIsReturnedAndLoadGoesOn) {
     EXPECT_TRUE(error.IsError());
     EXPECT_EQ(error.GetText(), "Not a directory");
     EXPECT_EQ(settings.m_convert_folder, dir.path() + "/file/convert/");
-    EXPECT_EQ(settings.m_bucket, "later");
+    EXPECT_EQ(settings.m_account.bucket, "later");
 }
 
 TEST(NewUserId, SixteenLowerCaseHexDigits) {

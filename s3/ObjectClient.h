@@ -1,0 +1,52 @@
+#pragma once
+
+#include "base/CancellationToken.h"
+#include "net/HttpRequest.h"
+#include "net/UploadProgress.h"
+#include "s3/S3Target.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// The object requests of S3PutClient, failing with AmazonException: for s3/ itself, where the
+// connection check tells the failures apart. Everything outside s3/ uses S3PutClient.
+//
+// Stores one local file in the target's bucket as "<folder>/<file name>", readable by everyone. With
+// signature version 2 that takes two signed PUT requests, a probe without a body and then the file;
+// with version 4 one PUT that waits for the server's "100 Continue" before the body. Made for one
+// upload on the thread that runs it.
+class ObjectClient {
+public:
+    explicit ObjectClient(S3Target target) : m_target(std::move(target)) {}
+
+    void SetCancellationToken(const CancellationToken& token) { m_cancel = token; }
+    void SetLimits(const TransferLimits& limits) { m_limits = limits; }
+    // The time that requests are signed with; the system clock unless set.
+    void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // Throws AmazonException on any failure of signing, transport or service. The callback may be
+    // empty.
+    void PutFile(const QString& filePath, const QString& folder, const UploadProgressCallback& callback);
+
+    // Removes "<folder>/<file name>" with a signed DELETE; throws AmazonException like PutFile.
+    void DeleteFile(const QString& folder, const QString& fileName);
+
+private:
+    void PutFileV2(const QString& filePath, const QString& folder, const UploadProgressCallback& callback);
+    void PutFileV4(const QString& filePath, const QString& folder, const UploadProgressCallback& callback);
+    // A request aimed at the address, with the client's limits and cancellation.
+    std::unique_ptr<HttpRequest> RequestTo(const ObjectAddress& address) const;
+    bool signsV4() const { return m_target.options.signature == 4; }
+
+    S3Target m_target;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
+    CancellationToken m_cancel;
+    TransferLimits m_limits;
+};
+
+// A GET of the address without any credentials, as anyone on the web would read it; the answer
+// whatever its status. Throws AmazonException when no answer comes.
+HttpResponse FetchAnonymously(const QString& url, const TransferLimits& limits,
+                              const CancellationToken& cancel);

@@ -228,24 +228,21 @@ TEST_F(DragOutToProgram, BadgeHandsTheSnippetDocumentAndUrlToAnotherProgram) {
     QFile list(received.path() + "/formats.txt");
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     const QStringList formats = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_GE(formats.size(), 4);
-    EXPECT_EQ(formats.mid(0, 4),
-              (QStringList{"text/html", "HTML Format", "UniformResourceLocator", "UniformResourceLocatorW"}));
+    // What X11 hands over: no uri-list, and so none of the forms Qt derives from one.
+    EXPECT_EQ(formats, (QStringList{"text/html", "HTML Format", "UniformResourceLocator",
+                                    "UniformResourceLocatorW", "text/plain", "actions 7", "proposed 1"}))
+        << "copy, move and link allowed; copy proposed";
     auto bytesOf = [&](const QString& format) {
         QFile file(received.path() +
                    QStringLiteral("/%1.bin").arg(formats.indexOf(format), 2, 10, QChar('0')));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     const QString tag = testing_support::expectedImgTag(objectUrl, 320, 200);
+    EXPECT_EQ(bytesOf("text/html"), tag.toUtf8());
     EXPECT_EQ(bytesOf("HTML Format"), testing_support::expectedHtmlFormat(tag).toLatin1() + '\0');
     EXPECT_EQ(bytesOf("UniformResourceLocator"), objectUrl.toLatin1() + '\0');
     EXPECT_EQ(bytesOf("UniformResourceLocatorW"), testing_support::expectedWideBlock(objectUrl));
-    EXPECT_TRUE(bytesOf("text/html").startsWith(tag.toLatin1()));
-    EXPECT_TRUE(formats.contains("text/uri-list"));
-    EXPECT_TRUE(bytesOf("text/uri-list").startsWith(objectUrl.toUtf8()));
-    EXPECT_TRUE(formats.contains("_NETSCAPE_URL"));
-    EXPECT_TRUE(formats.contains("actions 7"))
-        << "copy, move and link"; // Qt::CopyAction | MoveAction | LinkAction
+    EXPECT_EQ(bytesOf("text/plain"), objectUrl.toUtf8());
 }
 
 // A web editor in a real browser: the browser picks the snippet among the formats and inserts the

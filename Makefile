@@ -55,7 +55,9 @@ CTEST_ARGS ?= --schedule-random -j2 --output-on-failure --timeout 600
 # LeakSanitizer's check at exit stops every thread with a tracer, which on a loaded machine has crashed
 # ("Tracer caught signal 11") after a case had passed. Such a case runs once more; a real finding fails
 # again, and the regular build's run above retries nothing.
-SANITIZER_CTEST_ARGS ?= --repeat until-pass:2
+# Tests labelled "apps" drive browsers and text editors, whose run adds minutes and nothing that
+# the sanitizers check: the program's side of them runs there in the other e2e and app tests.
+SANITIZER_CTEST_ARGS ?= --repeat until-pass:2 -LE apps
 test: build build-asan build-fuzz
 	scripts/test-session ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS)
 	$(SANITIZER_ENV) scripts/test-session ctest --test-dir $(BUILD_DIR)-asan $(CTEST_ARGS) $(SANITIZER_CTEST_ARGS)

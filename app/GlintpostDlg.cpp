@@ -66,6 +66,11 @@ void CGlintpostDlg::createControls() {
         m_format_radios[i] = kit::findControl<QRadioButton>(this, OutputFormats[i].radioId);
     m_corner_box->setAutoFillBackground(true);
     m_corner_box->setBackgroundRole(QPalette::Button);
+    // Names for screen readers where a control shows no text of its own.
+    m_menu_button->setAccessibleName(QStringLiteral("Menu"));
+    m_preview->setAccessibleName(QStringLiteral("Preview"));
+    m_status->setAccessibleName(QStringLiteral("Status"));
+    m_progress->setAccessibleName(QStringLiteral("Upload progress"));
 }
 
 int CGlintpostDlg::DoModal() {
@@ -83,6 +88,7 @@ bool CGlintpostDlg::OnInitDialog() {
     m_preview->setAcceptDrops(true);
     setWindowTitle(AppName);
 
+    addCopyCommands();
     for (const int id :
          {res::IDS_HELP, res::IDS_SETTINGS, res::IDS_WEBSITE, res::IDS_ABOUT, res::IDS_STORAGE}) {
         const QString text = res::LoadString(id);

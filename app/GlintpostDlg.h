@@ -6,6 +6,7 @@
 #include "kit/OverrideCursor.h"
 #include "kit/ResizableDialog.h"
 #include "preview/PreviewOwner.h"
+#include "publish/CopyData.h"
 #include "publish/PublishedPicture.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
@@ -34,7 +35,7 @@ class CButtonST;
 }
 
 // The main window: takes pictures from the clipboard, converts and uploads them, and hands the
-// result out by dragging.
+// result out by dragging, or by copying on the user's command.
 class CGlintpostDlg : public kit::CResizableDialog, public PreviewOwner {
     Q_OBJECT
 public:
@@ -82,6 +83,11 @@ public:
     // Refits the picture after the settings may have changed the maximum size.
     void RefitPreview();
     QMenu& menu() { return m_menu; }
+    // The badge's context menu: the copy commands.
+    QMenu& badgeMenu() { return m_badge_menu; }
+    // Puts a text of the last upload on the clipboard; nothing while there is no uploaded picture on
+    // show. The program writes to the clipboard only here, when the user asks.
+    void CopyResult(CopyCommand command);
 
     // Convert and upload; the worker's view of the window.
     void OnConvert();
@@ -96,6 +102,8 @@ public:
     QString htmlFormat() const;
     QString filePath() const { return m_file_path; }
     bool previewUploaded() const;
+    // The picture on show is the one on the server: it can be dragged out and copied.
+    bool hasResult() const { return m_published && previewUploaded(); }
 
     const Settings& settings() const { return m_settings; }
     bool initialized() const { return m_initialized; }
@@ -150,6 +158,11 @@ private:
     // The output format whose radio is checked.
     OutputFormat chosenFormat() const;
     void connectMenu();
+    void addCopyCommands();
+    void enableCopyCommands();
+    void connectBadge();
+    // The status line's text with the public address, shortened in the middle to the room it has.
+    QString statusWithAddress(const QString& status) const;
     void connectUploadWorker();
     void fail(const CError& error);
 
@@ -157,6 +170,7 @@ private:
     SettingsStore m_store{&m_settings};
     QIcon m_icon;
     QMenu m_menu;
+    QMenu m_badge_menu;
     QTimer m_version_timer;
     bool m_initialized = false;
     bool m_has_image = false;

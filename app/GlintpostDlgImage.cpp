@@ -14,10 +14,12 @@
 #include "resources/ResourceIds.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
@@ -35,6 +37,9 @@ const QString GetFileBitsError = QStringLiteral("Get file bits error.");
 } // namespace
 
 void CGlintpostDlg::TakeClipboardPicture() {
+    // What a copy command put there is the program's own result: neither a new picture nor a refusal.
+    if (QGuiApplication::clipboard()->ownsClipboard())
+        return;
     const CError error = GetClipboardImage();
     if (!error.IsError()) {
         m_reported_offer.clear();
@@ -227,9 +232,23 @@ void CGlintpostDlg::OnImageChanged() {
 }
 
 void CGlintpostDlg::UpdateStatusLine() {
-    m_status->setText(
-        StatusLineText(m_preview->fittedWidth(), m_preview->fittedHeight(), m_preview->fileSize()));
+    const QString status =
+        StatusLineText(m_preview->fittedWidth(), m_preview->fittedHeight(), m_preview->fileSize());
+    m_status->setText(hasResult() ? statusWithAddress(status) : status);
+    m_status->setToolTip(hasResult() ? m_published->url : QString());
     FitAnchoredWidth(m_status);
+}
+
+QString CGlintpostDlg::statusWithAddress(const QString& status) const {
+    const QString withGap = status + QStringLiteral("   ");
+    // The room from the progress bar's left edge, which is hidden once the upload has ended, to the
+    // status line's right edge, as the narrowest window has it: the line grows to the left to fit
+    // its text and keeps that width, so it never reaches past the window's left edge.
+    const int room =
+        m_status->geometry().right() - m_progress->geometry().left() - (width() - minimumWidth());
+    const QFontMetrics metrics(m_status->font());
+    return withGap +
+           metrics.elidedText(m_published->url, Qt::ElideMiddle, room - metrics.horizontalAdvance(withGap));
 }
 
 // ---- Panning and the wheel ----

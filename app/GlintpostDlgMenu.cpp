@@ -1,23 +1,87 @@
-// The menu button, its commands, and Ctrl+Z.
+// The menu button, its commands, the copy commands, and Ctrl+Z.
 #include "app/GlintpostDlg.h"
+
 #include "app/StorageCheck.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/SettingsDlg.h"
 #include "dialogs/StorageDlg.h"
 #include "kit/ButtonST.h"
 #include "kit/UrlOpener.h"
+#include "preview/DragBadge.h"
+#include "preview/StaticBitmap.h"
 #include "resources/ResourceIds.h"
+#include "resources/Templates.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QShortcut>
+
+namespace {
+
+struct CopyEntry {
+    int id;
+    CopyCommand command;
+};
+
+constexpr CopyEntry CopyEntries[] = {
+    {res::IDS_COPY_LINK, CopyCommand::Link},
+    {res::IDS_COPY_HTML, CopyCommand::Html},
+    {res::IDS_COPY_MARKDOWN, CopyCommand::Markdown},
+};
+
+const CopyEntry* copyEntryOf(int id) {
+    for (const CopyEntry& entry : CopyEntries)
+        if (entry.id == id)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
 
 void CGlintpostDlg::connectMenu() {
     connect(m_menu_button, &QPushButton::clicked, this, &CGlintpostDlg::OnMenuButton);
     // The chosen command arrives queued, after the menu has closed.
-    connect(
-        &m_menu, &QMenu::triggered, this, [this](QAction* action) { OnCommand(action->data().toInt()); },
-        Qt::QueuedConnection);
+    for (QMenu* menu : {&m_menu, &m_badge_menu}) {
+        // The chosen command arrives queued, after the menu has closed.
+        connect(
+            menu, &QMenu::triggered, this, [this](QAction* action) { OnCommand(action->data().toInt()); },
+            Qt::QueuedConnection);
+        connect(menu, &QMenu::aboutToShow, this, &CGlintpostDlg::enableCopyCommands);
+    }
     auto* discard = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
     connect(discard, &QShortcut::activated, this, &CGlintpostDlg::DiscardConversion);
+    auto* copy = new QShortcut(QKeySequence::Copy, this);
+    connect(copy, &QShortcut::activated, this, [this] { CopyResult(CopyCommand::Link); });
+    connectBadge();
+}
+
+void CGlintpostDlg::connectBadge() {
+    CDragBadge* badge = m_preview->badge();
+    connect(badge, &CDragBadge::activated, this, [this] { CopyResult(CopyCommand::Link); });
+    connect(badge, &QWidget::customContextMenuRequested, this,
+            [this, badge](QPoint at) { m_badge_menu.popup(badge->mapToGlobal(at)); });
+}
+
+void CGlintpostDlg::addCopyCommands() {
+    for (const CopyEntry& entry : CopyEntries) {
+        QAction* action = m_menu.addAction(res::LoadString(entry.id));
+        action->setData(entry.id);
+        m_badge_menu.addAction(action);
+    }
+    m_menu.addSeparator();
+}
+
+void CGlintpostDlg::enableCopyCommands() {
+    for (QAction* action : m_menu.actions())
+        if (copyEntryOf(action->data().toInt()))
+            action->setEnabled(hasResult());
+}
+
+void CGlintpostDlg::CopyResult(CopyCommand command) {
+    if (!hasResult())
+        return;
+    QGuiApplication::clipboard()->setMimeData(BuildCopyData(*m_published, command).release());
 }
 
 void CGlintpostDlg::OnMenuButton() {
@@ -29,6 +93,10 @@ void CGlintpostDlg::OnMenuButton() {
 }
 
 void CGlintpostDlg::OnCommand(int id) {
+    if (const CopyEntry* copy = copyEntryOf(id)) {
+        CopyResult(copy->command);
+        return;
+    }
     switch (id) {
     case res::IDS_HELP:
         kit::openUrl(m_settings.m_help_url);

@@ -6,6 +6,7 @@
 #include "kit/ErrorBox.h"
 #include "kit/MessagePresenter.h"
 #include "kit/WaitCursor.h"
+#include "preview/DragBadge.h"
 #include "preview/StaticBitmap.h"
 #include "publish/DragData.h"
 #include "publish/FileNames.h"
@@ -75,6 +76,10 @@ void CGlintpostDlg::ApplyUploadResult(const QString& url, unsigned generation) {
     m_published =
         PublishedPicture{url, QSize(m_preview->fittedWidth(), m_preview->fittedHeight()), m_file_format};
     m_preview->MarkUploaded();
+    CDragBadge* badge = m_preview->badge();
+    badge->setToolTip(url);
+    badge->setAccessibleDescription(url);
+    UpdateStatusLine();
 }
 
 QString CGlintpostDlg::url() const {
@@ -136,12 +141,12 @@ QRect CGlintpostDlg::DragHitArea() const {
 void CGlintpostDlg::StartDragOut(QPoint point) {
     if (!DragHitArea().contains(point))
         return;
-    if (!m_preview->isUploaded() || !m_published) {
+    if (!hasResult()) {
         kit::showMessage(this, QStringLiteral("Please, convert the image."), AppName,
                          kit::mb::Ok | kit::mb::IconInformation);
         return;
     }
     auto* drag = new QDrag(this);
     drag->setMimeData(BuildDragData(*m_published).release());
-    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    drag->exec(DragActions, ProposedDragAction);
 }

@@ -48,6 +48,12 @@ void CButtonST::paintEvent(QPaintEvent*) {
     }
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     icon->paint(&painter, rect(), Qt::AlignCenter, mode);
+    if (hasFocus()) {
+        // Drawn last, over the icon: a keyboard user sees where Space and Enter go.
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 void CButtonST::enterEvent(QEnterEvent* event) {

@@ -6,7 +6,7 @@
 namespace kit {
 
 // A flat push button drawn as one of three icons: at rest, under the pointer, and pressed. A
-// disabled button draws its icon greyed.
+// disabled button draws its icon greyed, and one with the focus the style's focus frame over it.
 class CButtonST : public QPushButton {
     Q_OBJECT
 public:

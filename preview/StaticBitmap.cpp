@@ -8,6 +8,7 @@
 #include "image/Fitting.h"
 #include "image/Panning.h"
 #include "image/VectorPicture.h"
+#include "preview/DragBadge.h"
 #include "resources/pixmaps/RawPictures.h"
 
 #include <QDragEnterEvent>
@@ -73,7 +74,7 @@ const QImage& noPicture() {
 
 } // namespace
 
-CStaticBitmap::CStaticBitmap(QWidget* parent) : QFrame(parent) {
+CStaticBitmap::CStaticBitmap(QWidget* parent) : QFrame(parent), m_badge(new CDragBadge(this)) {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
     setLineWidth(1);
@@ -172,6 +173,7 @@ void CStaticBitmap::ResetForNewPicture() {
     m_converted_path.clear();
     m_uploaded = false;
     m_drag_rect = QRect();
+    PlaceBadge();
     ++m_generation;
     m_cache.Clear();
     m_in_place = QImage();
@@ -257,12 +259,14 @@ CError CStaticBitmap::Convert(const QString& path, const QString& mime, std::uin
                                : ConversionPicture(SourcePicture(), m_pixel_format, target, mime, m_scaled);
     m_converted_path.clear();
     m_converted_mime.clear();
+    PlaceBadge();
 
     result = WriteConversion(picture, path, mime, quality, m_file_size);
     if (result.IsError())
         return result;
     m_converted_path = path;
     m_converted_mime = mime;
+    PlaceBadge();
     update();
     return result;
 }
@@ -271,12 +275,37 @@ void CStaticBitmap::DiscardConversion() {
     m_file_size = 0;
     m_converted_path.clear();
     m_uploaded = false;
+    PlaceBadge();
     update();
 }
 
 void CStaticBitmap::MarkUploaded() {
     m_uploaded = true;
+    PlaceBadge();
     update();
+}
+
+void CStaticBitmap::ClearUploaded() {
+    m_uploaded = false;
+    PlaceBadge();
+}
+
+QRect CStaticBitmap::BadgeRect() const {
+    const QRect area = PaintArea();
+    const int cx = (area.left() + area.left() + area.width()) / 2;
+    const int cy = (area.top() + area.top() + area.height()) / 2;
+    return QRect(cx - BadgeWidth / 2, cy - BadgeHeight / 2, BadgeWidth, BadgeHeight);
+}
+
+void CStaticBitmap::PlaceBadge() {
+    if (!BadgeShown()) {
+        m_badge->hide();
+        return;
+    }
+    m_badge->setGeometry(BadgeRect().translated(contentsRect().topLeft()));
+    m_badge->show();
+    // Above the scroll bars, as the badge is painted over the picture.
+    m_badge->raise();
 }
 
 // ---- Scroll bars ----
@@ -408,6 +437,7 @@ void CStaticBitmap::PanBy(int dx, int dy) {
 void CStaticBitmap::resizeEvent(QResizeEvent* event) {
     if (m_scroll_bars_created)
         UpdateScrollInfo();
+    PlaceBadge();
     QFrame::resizeEvent(event);
 }
 
@@ -477,10 +507,8 @@ void CStaticBitmap::DrawPreview(QPainter& painter) {
     if (!picture.isNull())
         painter.drawImage(QPoint(-m_hscroll_pos, -m_vscroll_pos), picture);
 
-    if (!m_converted_path.isEmpty() && m_uploaded) {
-        const int cx = (area.left() + area.left() + area.width()) / 2;
-        const int cy = (area.top() + area.top() + area.height()) / 2;
-        m_drag_rect = QRect(cx - BadgeWidth / 2, cy - BadgeHeight / 2, BadgeWidth, BadgeHeight);
+    if (BadgeShown()) {
+        m_drag_rect = BadgeRect();
         painter.drawImage(m_drag_rect.topLeft(), dragBadge());
     }
 }

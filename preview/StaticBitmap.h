@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class CDragBadge;
 class QMimeData;
 class QPainter;
 class QScrollBar;
@@ -60,7 +61,10 @@ public:
     // The converted file is on the server: the badge shows, and the picture can be dragged out.
     void MarkUploaded();
     // The picture changed since the upload; the conversion itself stays.
-    void ClearUploaded() { m_uploaded = false; }
+    void ClearUploaded();
+    // The control over the badge, shown while the badge is: it takes the focus and the badge's tooltip
+    // and context menu.
+    CDragBadge* badge() const { return m_badge; }
 
     void CreateScrollBars();
     void UpdateScrollInfo();
@@ -121,6 +125,11 @@ private:
     void OnBarMoved();
     QRect OuterRect() const;
     QRect PaintArea() const;
+    // Where the badge goes, in client coordinates: the middle of the paint area.
+    QRect BadgeRect() const;
+    bool BadgeShown() const { return !m_converted_path.isEmpty() && m_uploaded; }
+    // Shows the badge's control over the badge while the badge is painted, and hides it otherwise.
+    void PlaceBadge();
     void DrawPreview(QPainter& painter);
     const QImage& DrawablePicture(bool& checkerboard);
     QImage SourcePicture() const;
@@ -143,6 +152,7 @@ private:
     std::uint64_t m_file_size = 0;
     bool m_uploaded = false;
     QRect m_drag_rect; // client coordinates; empty until the badge is painted
+    CDragBadge* m_badge = nullptr;
 
     QScrollBar* m_hscroll = nullptr;
     QScrollBar* m_vscroll = nullptr;

@@ -31,26 +31,19 @@ void offerSingleByte(QMimeData& data, const char* format, const QString& text) {
         data.setData(QString::fromLatin1(format), *block);
 }
 
-QString titleOf(const QString& url) {
-    return url.section(u'/', -1);
-}
-
 } // namespace
+
+QByteArray HtmlForX11(const PublishedPicture& picture) {
+    return BuildImgTag(picture).toUtf8();
+}
 
 std::unique_ptr<QMimeData> BuildDragData(const PublishedPicture& picture) {
     const QString& url = picture.url;
     auto data = std::make_unique<QMimeData>();
-    offerSingleByte(*data, dragformat::Html, BuildImgTag(picture));
+    data->setData(QString::fromLatin1(dragformat::Html), HtmlForX11(picture));
     offerSingleByte(*data, dragformat::HtmlFormat, BuildHtmlFormat(picture));
     offerSingleByte(*data, dragformat::Url, url);
     data->setData(QString::fromLatin1(dragformat::UrlWide), Utf16Block(url));
-
-    // Browsers take a dropped address only from these; editors paste the plain text.
-    data->setData(QString::fromLatin1(dragformat::UriList), (url + QStringLiteral("\r\n")).toUtf8());
-    QByteArray mozUrl = Utf16Block(url + u'\n' + titleOf(url));
-    mozUrl.chop(2); // no terminator in this form
-    data->setData(QString::fromLatin1(dragformat::MozUrl), mozUrl);
-    data->setData(QString::fromLatin1(dragformat::NetscapeUrl), (url + u'\n' + titleOf(url)).toUtf8());
     data->setData(QString::fromLatin1(dragformat::PlainText), url.toUtf8());
     return data;
 }

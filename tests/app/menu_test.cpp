@@ -65,14 +65,19 @@ protected:
 TEST_F(MenuTest, PopupOpensRightAlignedUnderTheButton) {
     TestableDlg dlg;
     open(dlg);
-    QStringList texts;
-    for (QAction* action : dlg.menu().actions())
-        texts << action->text();
-    EXPECT_EQ(texts, (QStringList{"Help", "Settings", "Website", "About", "Storage\u2026"}));
-
     auto* button = kit::findControl<QPushButton>(&dlg, res::IDC_MENU_BUTTON);
     dlg.OnMenuButton();
     ASSERT_TRUE(waitFor([&] { return dlg.menu().isVisible(); }));
+    // The copy commands come first, greyed until an upload has finished.
+    QStringList texts, enabled;
+    for (QAction* action : dlg.menu().actions()) {
+        texts << action->text();
+        if (action->isEnabled() && !action->isSeparator())
+            enabled << action->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"Copy link", "Copy HTML", "Copy Markdown", "", "Help", "Settings",
+                                  "Website", "About", "Storage\u2026"}));
+    EXPECT_EQ(enabled, (QStringList{"Help", "Settings", "Website", "About", "Storage\u2026"}));
     const QRect menu = dlg.menu().geometry();
     const QPoint buttonBottomRight = button->mapToGlobal(QPoint(button->width(), button->height()));
     EXPECT_EQ(menu.x() + menu.width(), buttonBottomRight.x());

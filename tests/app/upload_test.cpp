@@ -2,6 +2,7 @@
 #include "base/AppStrings.h"
 #include "kit/DialogTemplate.h"
 #include "kit/MessagePresenter.h"
+#include "preview/DragBadge.h"
 #include "preview/StaticBitmap.h"
 #include "resources/ResourceIds.h"
 #include "settings/RegistryStore.h"
@@ -16,6 +17,7 @@
 #include "tests/support/peers/S3rver.h"
 #include "tests/support/peers/ScriptedHttpServer.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QDrag>
@@ -23,17 +25,20 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -229,7 +234,7 @@ TEST_F(UploadTest, BadgeAreaAndCtrlZ) {
     EXPECT_EQ(hit.topLeft(), preview->dragRect().topLeft() + client);
 
     auto* status = kit::findControl<QLabel>(dlg.get(), res::IDC_STATUS);
-    EXPECT_TRUE(status->text().endsWith(" Kb"));
+    EXPECT_TRUE(status->text().contains(" Kb   http://")) << status->text().toStdString();
     dlg->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     QTest::keyClick(dlg.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -264,6 +269,7 @@ TEST_F(UploadTest, DraggingTheBadgeOffersTheResults) {
     QStringList formats;
     std::map<QString, QByteArray> offered;
     Qt::DropActions actions;
+    Qt::DropAction proposed = Qt::IgnoreAction;
     bool seen = false;
     QTimer::singleShot(0, [&] {
         const QList<QDrag*> drags = dlg->findChildren<QDrag*>();
@@ -273,6 +279,7 @@ TEST_F(UploadTest, DraggingTheBadgeOffersTheResults) {
             for (const QString& format : formats)
                 offered[format] = data->data(format);
             actions = drags.last()->supportedActions();
+            proposed = drags.last()->defaultAction();
             seen = true;
         }
         QDrag::cancel();
@@ -281,15 +288,132 @@ TEST_F(UploadTest, DraggingTheBadgeOffersTheResults) {
     ASSERT_TRUE(seen) << "no drag started";
 
     const QString tag = testing_support::expectedImgTag(url, 300, 200);
-    ASSERT_GE(formats.size(), 4);
-    EXPECT_EQ(formats.mid(0, 4),
-              (QStringList{"text/html", "HTML Format", "UniformResourceLocator", "UniformResourceLocatorW"}));
-    EXPECT_EQ(offered["text/html"], tag.toLatin1() + '\0');
+    EXPECT_EQ(formats, (QStringList{"text/html", "HTML Format", "UniformResourceLocator",
+                                    "UniformResourceLocatorW", "text/plain"}));
+    EXPECT_EQ(offered["text/html"], tag.toLatin1());
     EXPECT_EQ(offered["HTML Format"], testing_support::expectedHtmlFormat(tag).toLatin1() + '\0');
     EXPECT_EQ(offered["UniformResourceLocator"], url.toLatin1() + '\0');
     EXPECT_EQ(offered["UniformResourceLocatorW"], testing_support::expectedWideBlock(url));
+    EXPECT_EQ(offered["text/plain"], url.toLatin1());
     EXPECT_EQ(actions, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    EXPECT_EQ(proposed, Qt::CopyAction) << "nothing moves";
     EXPECT_TRUE(presenter.messages().empty());
+}
+
+// Runs a command from the menu as a user picks it, with the menu open; the command arrives queued.
+void pick(QMenu& menu, QWidget& window, int id) {
+    menu.popup(window.mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(waitFor([&] { return menu.isVisible(); }));
+    QAction* chosen = nullptr;
+    for (QAction* action : menu.actions())
+        if (action->data().toInt() == id)
+            chosen = action;
+    ASSERT_NE(chosen, nullptr) << "no menu entry for command " << id;
+    ASSERT_TRUE(chosen->isEnabled()) << chosen->text().toStdString();
+    chosen->trigger();
+    menu.hide();
+    ASSERT_TRUE(testing_support::deliverQueued(window));
+}
+
+// What another program reads from the clipboard after each way of copying; the window's own
+// clipboard watch sees the change too, and the uploaded picture stays on show without a message.
+TEST_F(UploadTest, CopyCommandsPutTheirTextsOnTheClipboard) {
+    start();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    // Nothing to copy before an upload: the picture that was copied stays on the clipboard.
+    QTest::keyClick(dlg.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(testing_support::readClipboard("TARGETS").contains("image/png"));
+
+    ASSERT_TRUE(convertAndWait());
+    const QString url = dlg->url();
+    const QByteArray tag = testing_support::expectedImgTag(url, 300, 200).toUtf8();
+    const struct {
+        const char* name;
+        std::function<void()> give;
+        QByteArray html; // empty: none offered
+        QByteArray text;
+    } cases[] = {
+        {"menu, Copy link", [&] { pick(dlg->menu(), *dlg, res::IDS_COPY_LINK); }, {}, url.toUtf8()},
+        {"menu, Copy HTML", [&] { pick(dlg->menu(), *dlg, res::IDS_COPY_HTML); }, tag, url.toUtf8()},
+        {"menu, Copy Markdown",
+         [&] { pick(dlg->menu(), *dlg, res::IDS_COPY_MARKDOWN); },
+         {},
+         "![](" + url.toUtf8() + ")"},
+        {"badge, Copy HTML", [&] { pick(dlg->badgeMenu(), *dlg, res::IDS_COPY_HTML); }, tag, url.toUtf8()},
+        {"badge, Copy Markdown",
+         [&] { pick(dlg->badgeMenu(), *dlg, res::IDS_COPY_MARKDOWN); },
+         {},
+         "![](" + url.toUtf8() + ")"},
+        {"Ctrl+C", [&] { QTest::keyClick(dlg.get(), Qt::Key_C, Qt::ControlModifier); }, {}, url.toUtf8()},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(clipboard.clear()) << c.name;
+        c.give();
+        EXPECT_EQ(testing_support::readClipboard("UTF8_STRING"), c.text) << c.name;
+        EXPECT_EQ(testing_support::readClipboard("text/html"), c.html) << c.name;
+        EXPECT_TRUE(dlg->previewUploaded()) << c.name;
+        EXPECT_EQ(dlg->url(), url) << c.name;
+        EXPECT_TRUE(presenter.messages().empty()) << c.name;
+    }
+    const auto* preview = kit::findControl<CStaticBitmap>(dlg.get(), res::IDC_PREVIEW);
+    EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), QSize(300, 200));
+}
+
+// A keyboard alone reaches every control and the badge once it shows, and Enter there copies.
+TEST_F(UploadTest, TabReachesTheBadgeAndEnterCopiesTheLink) {
+    start();
+    ASSERT_TRUE(convertAndWait());
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    auto* preview = kit::findControl<CStaticBitmap>(dlg.get(), res::IDC_PREVIEW);
+    QWidget* badge = preview->badge();
+    QSet<QWidget*> reached;
+    for (int press = 0; press < 8 && QApplication::focusWidget() != badge; ++press) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), badge);
+    EXPECT_TRUE(reached.contains(kit::findControl<QWidget>(dlg.get(), res::IDC_CONVERT)));
+    // The control lies over the painted badge.
+    EXPECT_EQ(badge->geometry().topLeft() + preview->geometry().topLeft(), dlg->DragHitArea().topLeft());
+    EXPECT_EQ(badge->toolTip(), dlg->url());
+    EXPECT_FALSE(badge->accessibleName().isEmpty());
+
+    ASSERT_TRUE(clipboard.clear());
+    QTest::keyClick(badge, Qt::Key_Return);
+    EXPECT_EQ(testing_support::readClipboard("UTF8_STRING"), dlg->url().toUtf8());
+    EXPECT_TRUE(dlg->previewUploaded());
+}
+
+// The public address in the status line, shortened in the middle to fit even the narrowest window,
+// and whole in the tooltips; it goes with the upload's result.
+TEST_F(UploadTest, StatusLineAndBadgeShowTheAddress) {
+    start();
+    ASSERT_TRUE(convertAndWait());
+    const QString url = dlg->url();
+    auto* status = kit::findControl<QLabel>(dlg.get(), res::IDC_STATUS);
+    auto* preview = kit::findControl<CStaticBitmap>(dlg.get(), res::IDC_PREVIEW);
+    EXPECT_EQ(status->toolTip(), url);
+    EXPECT_EQ(preview->badge()->toolTip(), url);
+
+    const QString shown = status->text().section("   ", -1);
+    ASSERT_TRUE(status->text().startsWith("Size 300 x 200 ")) << status->text().toStdString();
+    if (shown != url) {
+        const qsizetype ellipsis = shown.indexOf(u'\u2026');
+        ASSERT_GT(ellipsis, 0) << shown.toStdString();
+        EXPECT_TRUE(url.startsWith(shown.left(ellipsis))) << shown.toStdString();
+        EXPECT_TRUE(url.endsWith(shown.mid(ellipsis + 1))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(".png")) << "the file name stays";
+    }
+    dlg->resize(dlg->minimumSize());
+    ASSERT_TRUE(waitFor([&] { return dlg->size() == dlg->minimumSize(); }));
+    EXPECT_GE(status->geometry().left(), 0);
+    EXPECT_LE(status->sizeHint().width(), status->width());
+
+    dlg->DiscardConversion();
+    EXPECT_FALSE(status->text().contains("http")) << status->text().toStdString();
+    EXPECT_TRUE(status->toolTip().isEmpty());
 }
 
 TEST_F(UploadTest, SettingsAfterAnUploadClearsTheBadge) {

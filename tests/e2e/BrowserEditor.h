@@ -9,8 +9,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-// A web page with an editor, as a browser shows it, and the browser that shows it: a receiving
-// program whose drop handling the test does not write itself.
+// Receiving programs whose drop handling the test does not write itself: a web page with an editor
+// and the browsers that show it, and a text editor.
 
 // Serves one page on 127.0.0.1 and a free port, and keeps what the page's script posts to /report.
 // It runs on this thread's event loop: requests are answered while the test waits for something.
@@ -34,26 +34,60 @@ private:
     QList<QJsonObject> m_reports;
 };
 
-// Chromium from the system in a window of its own on the test's X server, at a fixed place and
-// size, showing one address as an application window (no tab strip or toolbar, so the page fills
-// the window). A fresh profile in a temporary folder; stopped and removed in the destructor.
-class ChromiumWindow {
+// Another program in a session of its own, with its profile, settings and caches in a temporary
+// folder. The destructor asks it to end, then ends every process that it started, those that left
+// its session included, and removes the folder only after all of them are gone.
+class DesktopProgram {
 public:
-    // The browser's own executable; the launcher script in front of it only adds distribution
-    // flags and extension settings.
-    static QString executable() { return QStringLiteral("/usr/lib/chromium/chromium"); }
-    static bool installed();
-
-    ChromiumWindow(const QString& url, const QRect& geometry);
-    ~ChromiumWindow();
-    ChromiumWindow(const ChromiumWindow&) = delete;
-    ChromiumWindow& operator=(const ChromiumWindow&) = delete;
+    DesktopProgram(const DesktopProgram&) = delete;
+    DesktopProgram& operator=(const DesktopProgram&) = delete;
+    virtual ~DesktopProgram();
 
     bool started() const { return m_process.state() == QProcess::Running; }
-    // What the browser printed so far, for a failure message.
+    // What the program printed so far, for a failure message.
     QString log() const;
+
+protected:
+    DesktopProgram() = default;
+    QString path(const QString& name) const { return m_folder.filePath(name); }
+    // Starts the executable with the folder's paths in the environment as home, settings and caches.
+    void start(const QString& executable, const QStringList& arguments,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 private:
     QTemporaryDir m_folder;
     QProcess m_process;
 };
+
+// Chromium from the system in a window of its own on the test's X server, at a fixed place and
+// size, showing one address as an application window (no tab strip or toolbar, so the page fills
+// the window).
+class ChromiumWindow : public DesktopProgram {
+public:
+    // The browser's own executable; the launcher script in front of it only adds distribution
+    // flags and extension settings.
+    static QString executable() { return QStringLiteral("/usr/lib/chromium/chromium"); }
+
+    ChromiumWindow(const QString& url, const QRect& geometry);
+};
+
+// Firefox ESR from the system with a fresh profile: no first-run pages, updates, telemetry or
+// session restore. It places its window itself; the test moves it.
+class FirefoxWindow : public DesktopProgram {
+public:
+    static QString executable() { return QStringLiteral("/usr/lib/firefox-esr/firefox-esr"); }
+
+    FirefoxWindow(const QString& url, const QRect& geometry);
+};
+
+// Mousepad, a GTK text editor, with one empty document, its settings in memory and no D-Bus
+// service of its own, so that it neither meets another instance nor keeps anything.
+class MousepadWindow : public DesktopProgram {
+public:
+    static QString executable() { return QStringLiteral("/usr/bin/mousepad"); }
+
+    MousepadWindow();
+};
+
+// Whether the program's executable is there.
+bool installed(const QString& executable);

@@ -47,6 +47,7 @@ protected:
                 file.write(data->data(format));
         }
         formats << "actions " << static_cast<int>(event->possibleActions()) << '\n';
+        formats << "proposed " << static_cast<int>(event->proposedAction()) << '\n';
         formats.flush();
         event->acceptProposedAction();
         QTimer::singleShot(100, qApp, &QApplication::quit);

@@ -47,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(doc.mid(startFragment, tag.size()) == tag);
     FUZZ_CHECK(headerNumber(doc, QStringLiteral("EndFragment")) == startFragment + tag.size());
 
-    // The one-byte forms are offered together or not at all: they hold the same address.
+    // The one-byte forms are offered together or not at all: they hold the same address. The
+    // snippet for X11 is there whatever the address holds.
     const auto drag = BuildDragData(picture);
     const bool singleByte = drag->hasFormat(QLatin1String(dragformat::Url));
-    FUZZ_CHECK(drag->hasFormat(QLatin1String(dragformat::Html)) == singleByte);
+    FUZZ_CHECK(drag->data(QLatin1String(dragformat::Html)) == tag.toUtf8());
     FUZZ_CHECK(drag->hasFormat(QLatin1String(dragformat::HtmlFormat)) == singleByte);
     FUZZ_CHECK(drag->data(QLatin1String(dragformat::PlainText)) == url.toUtf8());
     return 0;

@@ -3,10 +3,14 @@
 #include "kit/DialogUnits.h"
 #include "kit/ResizableDialog.h"
 
+#include "tests/support/Clipboard.h"
+
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,26 @@ TEST(FlatButton, ShowsTheIconOfItsState) {
     button.setEnabled(true);
     QCoreApplication::sendEvent(&button, &leave);
     EXPECT_EQ(centreOf(button), rest.rgb());
+}
+
+// Tab brings the keyboard focus, and a keyboard user must see where Space and Enter go.
+TEST(FlatButton, ShowsWhenItHasTheKeyboardFocus) {
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("before"), &window);
+    auto* button = new kit::CButtonST(&window);
+    button->setGeometry(100, 0, 40, 24);
+    button->DrawBorder(false);
+    button->SetIcon(solid(Qt::green), solid(Qt::red), solid(Qt::blue));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testing_support::waitFor([&] { return window.isActiveWindow(); }));
+    before->setFocus();
+    const QImage unfocused = button->grab().toImage();
+
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(before, &tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_NE(button->grab().toImage(), unfocused);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "publish/CopyData.h"
 #include "publish/DragData.h"
 #include "publish/HtmlFormat.h"
 
@@ -81,42 +82,66 @@ TEST(HtmlFormat, HeaderOffsetsPointIntoTheDocument) {
     }
 }
 
-TEST(DragData, OwnFormatsFirstWithTerminators) {
+TEST(DragData, OwnFormatsFirstThenTheUrlAsText) {
     const QString url = "http://bkt.s3.localhost:9000/0123456789abcdef/6b29fc40ca471067b31d00dd010662da.png";
     const PublishedPicture picture = published(url, 10, 20);
     const QString tag = BuildImgTag(picture);
     const QString doc = BuildHtmlFormat(tag);
     const auto data = BuildDragData(picture);
 
-    const QStringList formats = data->formats();
-    ASSERT_GE(formats.size(), 4);
-    EXPECT_EQ(formats.mid(0, 4),
-              (QStringList{"text/html", "HTML Format", "UniformResourceLocator", "UniformResourceLocatorW"}));
-    EXPECT_EQ(data->data("text/html"), tag.toUtf8() + '\0');
+    // Nothing that text editors open as a file or mail attaches: no uri-list and no Netscape URL.
+    EXPECT_EQ(data->formats(), (QStringList{"text/html", "HTML Format", "UniformResourceLocator",
+                                            "UniformResourceLocatorW", "text/plain"}));
+    // A browser keeps a terminating zero of text/html as a character of the markup.
+    EXPECT_EQ(data->data("text/html"), tag.toUtf8());
     EXPECT_EQ(data->data("HTML Format"), doc.toUtf8() + '\0');
-    EXPECT_EQ(data->data("UniformResourceLocator").size(), url.size() + 1);
+    EXPECT_EQ(data->data("UniformResourceLocator"), url.toUtf8() + '\0');
     const QByteArray wide = data->data("UniformResourceLocatorW");
     ASSERT_EQ(wide.size(), 2 * url.size() + 2);
     EXPECT_EQ(wide.right(2), QByteArray(2, '\0'));
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(wide.constData()), url.size()), url);
-
-    EXPECT_EQ(data->data("text/uri-list"), url.toUtf8() + "\r\n");
     EXPECT_EQ(data->data("text/plain"), url.toUtf8());
-    EXPECT_EQ(data->data("_NETSCAPE_URL"), url.toUtf8() + "\n6b29fc40ca471067b31d00dd010662da.png");
-    const QByteArray moz = data->data("text/x-moz-url");
-    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(moz.constData()), moz.size() / 2),
-              url + "\n6b29fc40ca471067b31d00dd010662da.png");
 }
 
-TEST(DragData, TextThatNeedsMoreBytesIsLeftOut) {
+TEST(DragData, TextBeyondOneByteKeepsTheSnippetInUtf8) {
     const QString url = "http://b.example/\u00fcber.png";
     const auto data = BuildDragData(published(url, 1, 1));
-    EXPECT_FALSE(data->hasFormat("text/html"));
-    EXPECT_FALSE(data->hasFormat("HTML Format"));
-    EXPECT_FALSE(data->hasFormat("UniformResourceLocator"));
-    EXPECT_EQ(data->formats().first(), "UniformResourceLocatorW");
+    EXPECT_EQ(data->formats(), (QStringList{"text/html", "UniformResourceLocatorW", "text/plain"}));
+    EXPECT_EQ(data->data("text/html"), "<img src=\"http://b.example/\xc3\xbc"
+                                       "ber.png\" alt=\"image\" width=\"1\" height=\"1\" "
+                                       "border=\"0\"/>");
+    EXPECT_EQ(data->data("text/plain"), "http://b.example/\xc3\xbc"
+                                        "ber.png");
     EXPECT_FALSE(SingleByteBlock("\u00e9").has_value());
     EXPECT_EQ(*SingleByteBlock("ab"), QByteArray("ab", 3));
+}
+
+// What each copy command puts on the clipboard, byte for byte; a program that takes no markup
+// pastes the address.
+TEST(CopyData, EachCommandGivesItsFormatsAndBytes) {
+    const QString url = "https://cdn.example/i?a=1&b=2/x.png";
+    const struct {
+        const char* name;
+        CopyCommand command;
+        QStringList formats;
+        QByteArray html;
+        QByteArray text;
+    } cases[] = {
+        {"link", CopyCommand::Link, {"text/plain"}, {}, "https://cdn.example/i?a=1&b=2/x.png"},
+        {"HTML",
+         CopyCommand::Html,
+         {"text/html", "text/plain"},
+         "<img src=\"https://cdn.example/i?a=1&amp;b=2/x.png\" alt=\"image\" width=\"7\" height=\"5\" "
+         "border=\"0\"/>",
+         "https://cdn.example/i?a=1&b=2/x.png"},
+        {"Markdown", CopyCommand::Markdown, {"text/plain"}, {}, "![](https://cdn.example/i?a=1&b=2/x.png)"},
+    };
+    for (const auto& c : cases) {
+        const auto data = BuildCopyData(published(url, 7, 5), c.command);
+        EXPECT_EQ(data->formats(), c.formats) << c.name;
+        EXPECT_EQ(data->data("text/html"), c.html) << c.name;
+        EXPECT_EQ(data->data("text/plain"), c.text) << c.name;
+    }
 }
 
 } // namespace

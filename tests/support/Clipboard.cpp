@@ -18,18 +18,32 @@ bool offersNothing() {
     return !data || data->formats().isEmpty();
 }
 
+void startReading(QProcess& reader, const QString& target) {
+    reader.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                           QStringLiteral("clipboard"), QStringLiteral("-t"), target});
+}
+
 // The clipboard's formats as another program reads them, without this process's event loop.
 QByteArray targetsOffered() {
     QProcess reader;
-    reader.start(QStringLiteral("xclip"),
-                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                  QStringLiteral("-t"), QStringLiteral("TARGETS")});
+    startReading(reader, QStringLiteral("TARGETS"));
     if (!reader.waitForFinished(5000))
         return {};
     return reader.readAllStandardOutput();
 }
 
 } // namespace
+
+QByteArray readClipboard(const QString& target) {
+    QProcess reader;
+    startReading(reader, target);
+    if (!waitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000)) {
+        reader.kill();
+        reader.waitForFinished(5000);
+        return {};
+    }
+    return reader.readAllStandardOutput();
+}
 
 void settleDisplay() {
     for (int round = 0; round < 2; ++round) {

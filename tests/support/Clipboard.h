@@ -36,6 +36,11 @@ private:
     std::unique_ptr<QProcess> m_server;
 };
 
+// The clipboard's content in one target ("TARGETS" lists them) as another program reads it with
+// xclip, while this process's event loop runs, so that this process may be the owner that answers.
+// Empty when xclip reads nothing in time.
+QByteArray readClipboard(const QString& target);
+
 // Delivers every window-system event that the X server has sent so far: a round trip, then the
 // queue. Whatever happened on the display before the call has been handled after it.
 void settleDisplay();

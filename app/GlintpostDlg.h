@@ -7,6 +7,7 @@
 #include "preview/PreviewOwner.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
+#include "wayland/ClipboardListener.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -54,6 +55,10 @@ public:
     void SetVersionRetryInterval(int milliseconds) { m_version_retry_ms = milliseconds; }
 
     CError GetClipboardImage();
+    // Takes the picture form of clipboard data, as GetClipboardImage does with the clipboard's.
+    CError TakeClipboardData(const QMimeData& data);
+    // Whether the Wayland listener, not Qt, reports clipboard changes.
+    bool clipboardListenerActive() const { return m_clipboard_listener.active(); }
     // Makes m_image_buffer at least size bytes long and zero-fills it; the buffer only grows.
     CError AllocImageBuffer(std::uint32_t size);
     // The pixel format of the picture in m_image_buffer; also checks the matching format radio.
@@ -98,6 +103,9 @@ protected:
     bool OnInitDialog();
     void OnDestroy();
     void OnClipboardChange();
+    // A picture that the Wayland listener read, and a transfer it abandoned.
+    void OnListenedPicture(const QString& mime, const QByteArray& bytes);
+    void OnListenerFailure(CError error);
     void OnVersionTimer();
     void CleanConvertFolder();
     // Middle-button panning of the preview, and the wheel, which scrolls the preview wherever the
@@ -135,6 +143,9 @@ private:
     void SaveWindowGeometry();
 
     void createControls();
+    // Subscribes to clipboard changes: the listener's where it runs, Qt's otherwise.
+    void WatchClipboard();
+    void FollowQtClipboard();
     void connectMenu();
     void connectUploadWorker();
     void fail(const CError& error);
@@ -164,6 +175,7 @@ private:
     kit::COverrideCursor m_pan_cursor;
 
     UploadWorker m_upload_worker;
+    CClipboardListener m_clipboard_listener;
     // Counts new pictures and discarded conversions, so that a late upload result is not applied to
     // a picture it does not belong to.
     unsigned m_picture_generation = 0;

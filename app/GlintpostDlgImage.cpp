@@ -1,12 +1,14 @@
 // Taking pictures from the clipboard, the format suggestion, the status line, and panning the preview.
 #include "app/GlintpostDlg.h"
 
+#include "base/AppStrings.h"
 #include "image/AlphaCheck.h"
 #include "image/ClipboardPicture.h"
 #include "image/Panning.h"
 #include "image/PixelFormat.h"
 #include "image/StatusText.h"
 #include "image/VectorPicture.h"
+#include "kit/ErrorBox.h"
 #include "preview/StaticBitmap.h"
 #include "resources/Icons.h"
 #include "resources/ResourceIds.h"
@@ -31,16 +33,50 @@ const QString GetFileBitsError = QStringLiteral("Get file bits error.");
 
 } // namespace
 
+void CGlintpostDlg::WatchClipboard() {
+    connect(&m_clipboard_listener, &CClipboardListener::pictureOffered, this,
+            &CGlintpostDlg::OnListenedPicture);
+    connect(&m_clipboard_listener, &CClipboardListener::transferFailed, this,
+            &CGlintpostDlg::OnListenerFailure);
+    connect(&m_clipboard_listener, &CClipboardListener::stopped, this, &CGlintpostDlg::FollowQtClipboard);
+    // The listener sees every copy; XWayland would report a Wayland copy once more when the window
+    // gets the focus back, so that the same picture came twice.
+    if (!m_clipboard_listener.Start())
+        FollowQtClipboard();
+}
+
+void CGlintpostDlg::FollowQtClipboard() {
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CGlintpostDlg::OnClipboardChange,
+            Qt::UniqueConnection);
+}
+
+void CGlintpostDlg::OnListenedPicture(const QString& mime, const QByteArray& bytes) {
+    QMimeData data;
+    data.setData(mime, bytes);
+    const CError error = TakeClipboardData(data);
+    if (error.IsError())
+        kit::ShowError(error, this, AppName, 0);
+}
+
+void CGlintpostDlg::OnListenerFailure(CError error) {
+    error.AddText(GetFileBitsError);
+    kit::ShowError(error, this, AppName, 0);
+}
+
 CError CGlintpostDlg::GetClipboardImage() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return {};
-    const ClipboardChoice choice = ChooseClipboardForm(data->formats());
+    return TakeClipboardData(*data);
+}
+
+CError CGlintpostDlg::TakeClipboardData(const QMimeData& data) {
+    const ClipboardChoice choice = ChooseClipboardForm(data.formats());
     switch (choice.form) {
     case ClipboardForm::Bitmap:
-        return TakeClipboardBitmap(*data, choice.mime);
+        return TakeClipboardBitmap(data, choice.mime);
     case ClipboardForm::Vector:
-        return TakeClipboardVector(*data);
+        return TakeClipboardVector(data);
     case ClipboardForm::None:
         break;
     }

@@ -59,6 +59,8 @@ public:
     CError TakeClipboardData(const QMimeData& data);
     // Whether the Wayland listener, not Qt, reports clipboard changes.
     bool clipboardListenerActive() const { return m_clipboard_listener.active(); }
+    // Counts the pictures taken and the conversions discarded since the window was made.
+    unsigned pictureGeneration() const { return m_picture_generation; }
     // Makes m_image_buffer at least size bytes long and zero-fills it; the buffer only grows.
     CError AllocImageBuffer(std::uint32_t size);
     // The pixel format of the picture in m_image_buffer; also checks the matching format radio.

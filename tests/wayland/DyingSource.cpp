@@ -41,6 +41,8 @@ void onSend(void*, zwlr_data_control_source_v1*, const char*, std::int32_t fd) {
     std::_Exit(EXIT_SUCCESS);
 }
 void onCancelled(void*, zwlr_data_control_source_v1*) {
+    std::puts("cancelled before anyone read");
+    std::fflush(stdout);
     std::_Exit(EXIT_FAILURE);
 }
 

@@ -208,7 +208,8 @@ TEST_F(DesktopClipboardTest, SourceThatDiesMidTransferHangsNothing) {
     source.start(QStringLiteral(GLINTPOST_DYING_SOURCE), {file.fileName()});
     ASSERT_TRUE(waitFor([&] { return source.state() == QProcess::NotRunning; }, 5000))
         << source.readAllStandardError().toStdString();
-    EXPECT_EQ(source.readAllStandardOutput(), "copied\ndied\n");
+    // A reader may come before the copy has been confirmed, or after.
+    EXPECT_TRUE(source.readAllStandardOutput().endsWith("died\n"));
     // The window still takes the next copy, and said at most once that the last one failed.
     copyAndExpectShown("image/png", encode(picture(51, 41, qRgb(90, 90, 200)), "png"), {51, 41});
     EXPECT_LE(presenter.messages().size(), 1u);

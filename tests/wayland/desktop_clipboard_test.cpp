@@ -14,7 +14,6 @@
 #include "tests/support/TestableDlg.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -35,8 +34,9 @@ using image_fixtures::encode;
 using testing_support::TestableDlg;
 using testing_support::waitFor;
 
-// The time a copy may take to reach the preview.
-constexpr int ShownWithinMs = 1000;
+// How long a copy takes to reach the preview is measured under bench/; here it only has to arrive
+// while another window keeps the focus, on a machine that may be busy.
+constexpr int ShownWithinMs = 5000;
 
 QImage picture(int width, int height, QRgb colour) {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -81,6 +81,16 @@ protected:
         copier.closeWriteChannel();
     }
 
+    // Waits until the clipboard offers the type, so that a copy after this one cannot overtake it.
+    static bool offered(const QString& mime) {
+        return waitFor([&] {
+            QProcess paste;
+            paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
+            return paste.waitForFinished() &&
+                   paste.readAllStandardOutput().split('\n').contains(mime.toUtf8());
+        });
+    }
+
     QSize shownSize() const { return {preview->sourceWidth(), preview->sourceHeight()}; }
 
     // Waits until the preview shows a picture of the size, for at most the time a copy may take.
@@ -91,7 +101,8 @@ protected:
     void copyAndExpectShown(const QString& mime, const QByteArray& data, QSize size) {
         wlCopy(mime, data);
         ASSERT_TRUE(shows(size)) << mime.toStdString() << " not shown within " << ShownWithinMs
-                                 << " ms; showing " << shownSize().width() << " x " << shownSize().height();
+                                 << " ms; showing " << shownSize().width() << " x " << shownSize().height()
+                                 << ", listener " << (dlg.clipboardListenerActive() ? "active" : "inactive");
     }
 
     testing_support::TempUserStore user;
@@ -161,11 +172,19 @@ INSTANTIATE_TEST_SUITE_P(, OfferCases, testing::ValuesIn(offerCases),
 
 TEST_F(DesktopClipboardTest, TextCopyChangesNothing) {
     copyAndExpectShown("image/png", encode(picture(40, 30, qRgb(9, 9, 9)), "png"), {40, 30});
-    const unsigned shown = dlg.pictureGeneration();
     wlCopy("text/plain", "words, not a picture");
-    // The next picture comes after the text's change: whatever the text did has happened by then.
-    copyAndExpectShown("image/png", encode(picture(41, 31, qRgb(9, 9, 9)), "png"), {41, 31});
-    EXPECT_EQ(dlg.pictureGeneration(), shown + 1);
+    ASSERT_TRUE(offered("text/plain"));
+    // The next picture comes after the text's change: the first one stays on screen until then.
+    wlCopy("image/png", encode(picture(41, 31, qRgb(9, 9, 9)), "png"));
+    bool firstStayed = true;
+    ASSERT_TRUE(waitFor([&] {
+        const bool first =
+            preview->HasPicture() && shownSize() == QSize(40, 30) && status->text() == "Size 40 x 30";
+        const bool next = preview->HasPicture() && shownSize() == QSize(41, 31);
+        firstStayed = firstStayed && (first || next);
+        return next;
+    }));
+    EXPECT_TRUE(firstStayed);
     EXPECT_TRUE(presenter.messages().empty());
 }
 

@@ -246,4 +246,30 @@ TEST_F(DesktopClipboardTest, CopyInAnX11ProgramIsShownOnce) {
     EXPECT_EQ(dlg.pictureGeneration(), before + 1);
 }
 
+// Where there is no DISPLAY, the program opens its window on the Wayland desktop itself.
+TEST(ProgramStart, WithoutDisplayTheWindowOpensOnWayland) {
+    QTemporaryDir runtime;
+    testing_support::TempUserStore user;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), user.configHome());
+    // libwayland's trace of the program's requests shows the window it gives a title.
+    environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(GLINTPOST_EXECUTABLE), QStringList());
+    QByteArray trace;
+    const bool opened = waitFor(
+        [&] {
+            trace += program.readAllStandardError();
+            return trace.contains("xdg_toplevel@") && trace.contains(".set_title(\"Glintpost\")");
+        },
+        15000);
+    program.terminate();
+    program.waitForFinished();
+    EXPECT_TRUE(opened) << trace.right(3000).toStdString();
+}
+
 } // namespace

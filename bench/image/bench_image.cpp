@@ -269,6 +269,9 @@ enum CopyPath { X11Copy, WaylandListener };
 class HeadlessSway {
 public:
     HeadlessSway() {
+        // The compositor runs as a user of its own, who must get through to its folder.
+        QFile::setPermissions(m_dir.path(),
+                              QFile::permissions(m_dir.path()) | QFile::ExeGroup | QFile::ExeOther);
         if (m_dir.isValid() &&
             QProcess::execute(m_launcher, {"start", "sway", m_dir.filePath("sway")}) == 0) {
             QFile env(m_dir.filePath("sway/env"));

@@ -118,9 +118,18 @@ void CClipboardListener::flush() {
 }
 
 void CClipboardListener::startTransfer(CSelectionOffer& offer, const QString& mime) {
+    // Only our end is non-blocking: the source's end stays as plain as a pipe is, since a source
+    // that meets EAGAIN in the middle of writing may give up.
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
         emit transferFailed(pipeFailed());
+        return;
+    }
+    if (::fcntl(fds[0], F_SETFL, O_NONBLOCK) != 0) {
+        const CError error = pipeFailed();
+        ::close(fds[0]);
+        ::close(fds[1]);
+        emit transferFailed(error);
         return;
     }
     offer.Receive(mime, fds[1]);

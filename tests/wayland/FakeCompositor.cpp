@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +21,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace {
+
+struct OfferData {
+    FakeCompositor::Server* server;
+    QByteArray bytes;
+    FakeCompositor::Serving serving;
+};
+
+} // namespace
+
 struct FakeCompositor::Server {
     QTemporaryDir runtime;
     wl_display* display = wl_display_create();
@@ -29,6 +40,7 @@ struct FakeCompositor::Server {
 
     // Touched by the server thread only.
     std::vector<wl_resource*> devices;
+    std::list<OfferData> offers; // each goes with its resource
     std::vector<int> heldFds;
 
     mutable std::mutex mutex; // guards what follows
@@ -49,12 +61,6 @@ struct FakeCompositor::Server {
 namespace {
 
 using Server = FakeCompositor::Server;
-
-struct OfferData {
-    Server* server;
-    QByteArray bytes;
-    FakeCompositor::Serving serving;
-};
 
 void destroyResource(wl_client*, wl_resource* resource) {
     wl_resource_destroy(resource);
@@ -120,10 +126,11 @@ void select(Server& server, const QStringList& types, const QByteArray& bytes,
     for (wl_resource* device : server.devices) {
         wl_resource* offer =
             wl_resource_create(wl_resource_get_client(device), &ext_data_control_offer_v1_interface, 1, 0);
-        wl_resource_set_implementation(
-            offer, &OfferImplementation, new OfferData{&server, bytes, serving}, [](wl_resource* resource) {
-                delete static_cast<OfferData*>(wl_resource_get_user_data(resource));
-            });
+        OfferData& data = server.offers.emplace_back(OfferData{&server, bytes, serving});
+        wl_resource_set_implementation(offer, &OfferImplementation, &data, [](wl_resource* resource) {
+            auto* gone = static_cast<OfferData*>(wl_resource_get_user_data(resource));
+            gone->server->offers.remove_if([gone](const OfferData& offer) { return &offer == gone; });
+        });
         ext_data_control_device_v1_send_data_offer(device, offer);
         for (const QString& type : types)
             ext_data_control_offer_v1_send_offer(offer, type.toUtf8().constData());

@@ -81,14 +81,14 @@ protected:
         copier.closeWriteChannel();
     }
 
-    // Waits until the clipboard offers the type, so that a copy after this one cannot overtake it.
-    static bool offered(const QString& mime) {
-        return waitFor([&] {
-            QProcess paste;
-            paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
-            return paste.waitForFinished() &&
-                   paste.readAllStandardOutput().split('\n').contains(mime.toUtf8());
-        });
+    // Copies as wl-copy does by default: it returns once the compositor has made the copy the
+    // selection, and leaves a process of its own serving it until another copy replaces it.
+    static bool wlCopySettled(const QString& mime, const QByteArray& data) {
+        QProcess copier;
+        copier.start(QStringLiteral("wl-copy"), {QStringLiteral("--type"), mime});
+        copier.write(data);
+        copier.closeWriteChannel();
+        return copier.waitForFinished() && copier.exitCode() == 0;
     }
 
     QSize shownSize() const { return {preview->sourceWidth(), preview->sourceHeight()}; }
@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(, OfferCases, testing::ValuesIn(offerCases),
 
 TEST_F(DesktopClipboardTest, TextCopyChangesNothing) {
     copyAndExpectShown("image/png", encode(picture(40, 30, qRgb(9, 9, 9)), "png"), {40, 30});
-    wlCopy("text/plain", "words, not a picture");
-    ASSERT_TRUE(offered("text/plain"));
+    // Settled, so that the picture after it cannot overtake it.
+    ASSERT_TRUE(wlCopySettled("text/plain", "words, not a picture"));
     // The next picture comes after the text's change: the first one stays on screen until then.
     wlCopy("image/png", encode(picture(41, 31, qRgb(9, 9, 9)), "png"));
     bool firstStayed = true;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 CommandLine refused(const QString& message, const QString& program) {
@@ -25,6 +27,29 @@ QString localPathOf(const QString& argument) {
     if (argument.contains(QLatin1String("://")))
         return QUrl(argument).toLocalFile();
     return argument;
+}
+
+// Options that Qt's application objects take out of the command line before the program sees it:
+// those of the platform and the window system, with a value and without.
+const char* const QtOptionsWithValue[] = {"platform",        "platformpluginpath", "platformtheme", "plugin",
+                                          "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+                                          "display",         "geometry",           "name",          "title",
+                                          "style",           "stylesheet",         "qmljsdebugger"};
+const char* const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// Lets the parser accept Qt's options as Qt does, one dash and a long name, without showing them.
+void acceptQtOptions(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char* name : QtOptionsWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : QtFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
 
 // The program's options; help-all is the one Qt adds beside help.
@@ -46,10 +71,8 @@ struct Options {
     QCommandLineOption version;
 };
 
-} // namespace
-
-CommandLine ParseCommandLine(const QStringList& arguments, const QString& workingDirectory) {
-    QCommandLineParser parser;
+CommandLine parseWith(QCommandLineParser& parser, const QStringList& arguments,
+                      const QString& workingDirectory) {
     const Options options(parser);
     const QString program = arguments.isEmpty() ? AppName.toLower() : arguments.first().section(u'/', -1);
     // parse() rather than process(): process() would end the program with status 1 on its own.
@@ -79,8 +102,47 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& workin
     return line;
 }
 
-bool AsksForInformationOnly(const QStringList& arguments) {
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& workingDirectory) {
     QCommandLineParser parser;
-    const Options options(parser);
-    return parser.parse(arguments) && (parser.isSet(options.version) || options.asksForHelp(parser));
+    return parseWith(parser, arguments, workingDirectory);
+}
+
+CommandLine ParseBeforeWindowSystem(const QStringList& arguments, const QString& workingDirectory) {
+    QCommandLineParser parser;
+    acceptQtOptions(parser);
+    return parseWith(parser, arguments, workingDirectory);
+}
+
+WindowSystem ChooseWindowSystem(const QStringList& arguments, const DisplayEnvironment& environment) {
+    const bool platformArgument = std::any_of(arguments.begin() + std::min<qsizetype>(1, arguments.size()),
+                                              arguments.end(), [](const QString& argument) {
+                                                  return argument == QLatin1String("-platform") ||
+                                                         argument == QLatin1String("--platform") ||
+                                                         argument.startsWith(QLatin1String("-platform=")) ||
+                                                         argument.startsWith(QLatin1String("--platform="));
+                                              });
+    if (!environment.qpaPlatform.isEmpty() || platformArgument)
+        return WindowSystem::AsChosen;
+    // Qt's own Wayland clipboard reports changes only to the window with the focus; XWayland's, with
+    // the program's listener beside it, reports them all.
+    if (!environment.display.isEmpty())
+        return WindowSystem::X11;
+    if (!environment.waylandDisplay.isEmpty())
+        return WindowSystem::Wayland;
+    return WindowSystem::None;
+}
+
+QByteArray QtPlatformName(WindowSystem system) {
+    switch (system) {
+    case WindowSystem::X11:
+        return QByteArrayLiteral("xcb");
+    case WindowSystem::Wayland:
+        return QByteArrayLiteral("wayland");
+    case WindowSystem::AsChosen:
+    case WindowSystem::None:
+        break;
+    }
+    return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -25,5 +26,28 @@ inline constexpr int UsageExitStatus = 2;
 // A relative path is taken relative to workingDirectory.
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& workingDirectory);
 
-// Whether the arguments only ask for the version or the help, which need no window system.
-bool AsksForInformationOnly(const QStringList& arguments);
+// Reads the whole command line before the window system has taken its options, which are accepted
+// here and left to it; what is not Run (the version, the help, a refusal) needs no window system.
+CommandLine ParseBeforeWindowSystem(const QStringList& arguments, const QString& workingDirectory);
+
+// The window system the program asks Qt for.
+enum class WindowSystem {
+    AsChosen, // the user named a platform (QT_QPA_PLATFORM or -platform): Qt takes it as it is
+    X11,      // DISPLAY is set: xcb, under a Wayland desktop too, where XWayland serves it
+    Wayland,  // only WAYLAND_DISPLAY is set
+    None,     // neither: there is nothing to show a window on
+};
+
+// The variables that choose the window system; empty when unset.
+struct DisplayEnvironment {
+    QString qpaPlatform; // QT_QPA_PLATFORM
+    QString display;     // DISPLAY
+    QString waylandDisplay;
+};
+
+// Chooses the window system from the environment and the command line (the first argument is the
+// program).
+WindowSystem ChooseWindowSystem(const QStringList& arguments, const DisplayEnvironment& environment);
+
+// Qt's name of the platform to ask for; empty for AsChosen and None.
+QByteArray QtPlatformName(WindowSystem system);

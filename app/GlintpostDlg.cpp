@@ -4,6 +4,8 @@
 #include "base/AppStrings.h"
 #include "base/Folders.h"
 #include "dialogs/VersionDlg.h"
+#include "image/ClipboardPicture.h"
+#include "image/Decoder.h"
 #include "kit/ButtonST.h"
 #include "kit/DialogTemplate.h"
 #include "kit/ErrorBox.h"
@@ -27,13 +29,25 @@
 #include <optional>
 #include <utility>
 
+namespace {
+
+// The Wayland listener reads the type the X11 path would read, and no more bytes than the decoder
+// would take.
+QString clipboardTypeToRead(const QStringList& offered) {
+    return ChooseClipboardForm(offered).mime;
+}
+constexpr qsizetype MaxClipboardBytes = qsizetype{DecoderAllocationLimitMb} * 1024 * 1024;
+
+} // namespace
+
 CGlintpostDlg::CGlintpostDlg(QWidget* parent)
-    : kit::CResizableDialog(parent), m_icon(res::LoadIcon(res::IDI_APP)) {
+    : kit::CResizableDialog(parent), m_icon(res::LoadIcon(res::IDI_APP)),
+      m_clipboard_listener(clipboardTypeToRead, MaxClipboardBytes) {
     createControls();
     m_version_timer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_version_timer, &QTimer::timeout, this, &CGlintpostDlg::OnVersionTimer);
     // Window creation: join the clipboard-change subscription.
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CGlintpostDlg::OnClipboardChange);
+    WatchClipboard();
     connectMenu();
     connectUploadWorker();
     connect(m_convert_button, &QPushButton::clicked, this, &CGlintpostDlg::OnConvert);
@@ -218,6 +232,7 @@ void CGlintpostDlg::OnDestroy() {
     m_version_timer.stop();
     disconnect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
                &CGlintpostDlg::OnClipboardChange);
+    m_clipboard_listener.disconnect(this);
     CleanConvertFolder();
 }
 

@@ -10,6 +10,7 @@
 #include "publish/PublishedPicture.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
+#include "wayland/ClipboardListener.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -60,6 +61,12 @@ public:
     // Takes the picture on the clipboard into the buffer and the preview; text, file lists and the like
     // leave the picture there was, as does a picture that is refused (the error says why).
     CError GetClipboardImage();
+    // Takes the picture form of clipboard data, as GetClipboardImage does with the clipboard's.
+    CError TakeClipboardData(const QMimeData& data);
+    // Whether the Wayland listener, not Qt, reports clipboard changes.
+    bool clipboardListenerActive() const { return m_clipboard_listener.active(); }
+    // Counts the pictures taken and the conversions discarded since the window was made.
+    unsigned pictureGeneration() const { return m_picture_generation; }
     // Makes m_image_buffer at least size bytes long and zero-fills it; the buffer only grows.
     CError AllocImageBuffer(std::uint32_t size);
     // The pixel format of the picture in m_image_buffer; also checks the radio of the format suggested
@@ -117,6 +124,9 @@ protected:
     // GetClipboardImage, and the refusal of a picture shown to the user: once for each offer, however
     // often the window system announces it.
     void TakeClipboardPicture();
+    // A picture that the Wayland listener read, and a transfer it abandoned.
+    void OnListenedPicture(const QString& mime, const QByteArray& bytes);
+    void OnListenerFailure(CError error);
     void OnVersionTimer();
     void CleanConvertFolder();
     // Middle-button panning of the preview, and the wheel, which scrolls the preview wherever the
@@ -157,6 +167,9 @@ private:
     QRadioButton* radioOf(OutputFormat format) const;
     // The output format whose radio is checked.
     OutputFormat chosenFormat() const;
+    // Subscribes to clipboard changes: the listener's where it runs, Qt's otherwise.
+    void WatchClipboard();
+    void FollowQtClipboard();
     void connectMenu();
     void addCopyCommands();
     void enableCopyCommands();
@@ -195,6 +208,7 @@ private:
     kit::COverrideCursor m_pan_cursor;
 
     UploadWorker m_upload_worker;
+    CClipboardListener m_clipboard_listener;
     // Counts new pictures and discarded conversions, so that a late upload result is not applied to
     // a picture it does not belong to.
     unsigned m_picture_generation = 0;

@@ -59,16 +59,50 @@ void CGlintpostDlg::TakeClipboardPicture() {
     kit::ShowError(error, this, AppName, 0);
 }
 
+void CGlintpostDlg::WatchClipboard() {
+    connect(&m_clipboard_listener, &CClipboardListener::pictureOffered, this,
+            &CGlintpostDlg::OnListenedPicture);
+    connect(&m_clipboard_listener, &CClipboardListener::transferFailed, this,
+            &CGlintpostDlg::OnListenerFailure);
+    connect(&m_clipboard_listener, &CClipboardListener::stopped, this, &CGlintpostDlg::FollowQtClipboard);
+    // The listener sees every copy; XWayland would report a Wayland copy once more when the window
+    // gets the focus back, so that the same picture came twice.
+    if (!m_clipboard_listener.Start())
+        FollowQtClipboard();
+}
+
+void CGlintpostDlg::FollowQtClipboard() {
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CGlintpostDlg::OnClipboardChange,
+            Qt::UniqueConnection);
+}
+
+void CGlintpostDlg::OnListenedPicture(const QString& mime, const QByteArray& bytes) {
+    QMimeData data;
+    data.setData(mime, bytes);
+    const CError error = TakeClipboardData(data);
+    if (error.IsError())
+        kit::ShowError(error, this, AppName, 0);
+}
+
+void CGlintpostDlg::OnListenerFailure(CError error) {
+    error.AddText(GetFileBitsError);
+    kit::ShowError(error, this, AppName, 0);
+}
+
 CError CGlintpostDlg::GetClipboardImage() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return {};
-    const ClipboardChoice choice = ChooseClipboardForm(data->formats());
+    return TakeClipboardData(*data);
+}
+
+CError CGlintpostDlg::TakeClipboardData(const QMimeData& data) {
+    const ClipboardChoice choice = ChooseClipboardForm(data.formats());
     switch (choice.form) {
     case ClipboardForm::Bitmap:
-        return TakeClipboardBitmap(*data, choice.mime);
+        return TakeClipboardBitmap(data, choice.mime);
     case ClipboardForm::Vector:
-        return TakeClipboardVector(*data);
+        return TakeClipboardVector(data);
     case ClipboardForm::None:
         break;
     }

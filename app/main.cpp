@@ -13,16 +13,34 @@
 
 namespace {
 
-// Wayland reports clipboard changes only to the focused window; XWayland reports them all.
-void preferX11OnWayland(int argc, char** argv) {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+// Asks Qt for the window system the environment offers. False, with a message, where there is none.
+bool chooseWindowSystem(const QStringList& arguments) {
+    const WindowSystem system = ChooseWindowSystem(arguments, {qEnvironmentVariable("QT_QPA_PLATFORM"),
+                                                               qEnvironmentVariable("DISPLAY"),
+                                                               qEnvironmentVariable("WAYLAND_DISPLAY")});
+    if (system == WindowSystem::None) {
+        std::fprintf(stderr,
+                     "%s: no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set.\n",
+                     qPrintable(arguments.value(0).section(u'/', -1)));
+        return false;
+    }
+    if (const QByteArray platform = QtPlatformName(system); !platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    return true;
+}
+
+QtMessageHandler qtHandler = nullptr;
+
+// Qt ends the program with abort() when the display it was given cannot be opened: a start that
+// cannot show a window ends with Qt's message and a failure status instead, not as a crash.
+void endOnFatalMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (qtHandler)
+            qtHandler(type, context, message);
         return;
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "-platform") == 0)
-            return;
-    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
-        qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::_Exit(EXIT_FAILURE);
 }
 
 // Prints what the command line asked for and gives the exit status; -1 when the window is to run.
@@ -46,20 +64,20 @@ int answer(const CommandLine& line) {
 int main(int argc, char** argv) {
     KeepPictureBuffersOnTheHeap();
     InitAppStrings();
-    {
-        // The version and the help need no display; a line with options of the window system is
-        // read after the window system has taken them.
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments.append(QString::fromLocal8Bit(argv[i]));
-        if (AsksForInformationOnly(arguments)) {
-            QCoreApplication core(argc, argv);
-            return answer(ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath()));
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // The version, the help and a refused line need no display, so they are answered before one is
+    // opened.
+    if (ParseBeforeWindowSystem(arguments, QDir::currentPath()).action != CommandLine::Action::Run) {
+        QCoreApplication core(argc, argv);
+        return answer(ParseBeforeWindowSystem(QCoreApplication::arguments(), QDir::currentPath()));
     }
-
-    preferX11OnWayland(argc, argv);
+    if (!chooseWindowSystem(arguments))
+        return EXIT_FAILURE;
+    qtHandler = qInstallMessageHandler(endOnFatalMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(res::AppId));
     const CommandLine line = ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
     if (const int status = answer(line); status >= 0)

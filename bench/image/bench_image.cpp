@@ -1,6 +1,7 @@
 // Picture handling under load: repainting while scrolling a large fitted picture (with the drawable
 // picture cached, and made anew at every paint as a comparison), the time from a clipboard change to a
-// ready preview, and the cost of Convert next to the encoder called directly. Runs in an X server.
+// ready preview, through X11 and through the Wayland listener, and the cost of Convert next to the
+// encoder called directly. Runs in an X server.
 #include "app/GlintpostDlg.h"
 #include "base/AppStrings.h"
 #include "image/AlphaCheck.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <span>
@@ -250,6 +252,107 @@ void BM_ClipboardChangeToReadyPreview(benchmark::State& state) {
     state.SetLabel(QStringLiteral("PNG of %1 KB").arg(screens[0].size() / 1024).toStdString());
 }
 BENCHMARK(BM_ClipboardChangeToReadyPreview)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// From the start of the program that copies a new 3840 x 2160 PNG until the preview holds it and has
+// painted it once: through X11 (xclip and the window on the X server), and through the Wayland
+// listener (wl-copy on a headless sway started for this benchmark; the window stays on the X server,
+// as the listener does not need it there). listener_vs_x11 is the listener's mean over X11's, from the
+// X11 run just before.
+enum CopyPath { X11Copy, WaylandListener };
+
+// A headless sway for the length of one benchmark, started by the tests' launcher.
+class HeadlessSway {
+public:
+    HeadlessSway() {
+        // The compositor runs as a user of its own, who must get through to its folder.
+        QFile::setPermissions(m_dir.path(),
+                              QFile::permissions(m_dir.path()) | QFile::ExeGroup | QFile::ExeOther);
+        if (m_dir.isValid() &&
+            QProcess::execute(m_launcher, {"start", "sway", m_dir.filePath("sway")}) == 0) {
+            QFile env(m_dir.filePath("sway/env"));
+            if (env.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : env.readAll().split('\n'))
+                    if (line.startsWith("WAYLAND_DISPLAY="))
+                        m_socket = line.mid(int(std::strlen("WAYLAND_DISPLAY=")));
+        }
+    }
+    ~HeadlessSway() { QProcess::execute(m_launcher, {"stop", m_dir.filePath("sway")}); }
+    HeadlessSway(const HeadlessSway&) = delete;
+    HeadlessSway& operator=(const HeadlessSway&) = delete;
+    QByteArray socket() const { return m_socket; }
+
+private:
+    QString m_launcher = qEnvironmentVariable("GLINTPOST_ROOT") + "/tests/support/peers/wayland-desktop";
+    QTemporaryDir m_dir;
+    QByteArray m_socket;
+};
+
+double x11CopyMeanMs = 0;
+
+void BM_CopyToReadyPreview(benchmark::State& state) {
+    const auto path = CopyPath(state.range(0));
+    std::unique_ptr<HeadlessSway> sway;
+    if (path == WaylandListener) {
+        sway = std::make_unique<HeadlessSway>();
+        if (sway->socket().isEmpty()) {
+            state.SkipWithError("sway did not start");
+            return;
+        }
+        qputenv("WAYLAND_DISPLAY", sway->socket());
+    }
+    const auto forget = qScopeGuard([] { qunsetenv("WAYLAND_DISPLAY"); });
+    BenchDlg dlg;
+    if (!dlg.OnInitDialog() || dlg.clipboardListenerActive() != (path == WaylandListener)) {
+        state.SkipWithError("the main window did not start with the clipboard path asked for");
+        return;
+    }
+    dlg.show();
+    QApplication::processEvents();
+    auto* preview = kit::findControl<CStaticBitmap>(&dlg, res::IDC_PREVIEW);
+    const QByteArray screens[] = {encoded(screenshot(3840, 2160, QColor(40, 80, 120)), "png"),
+                                  encoded(screenshot(3840, 2159, QColor(120, 80, 40)), "png")};
+    int which = 0;
+    std::list<QProcess> copiers;
+    double totalMs = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        const int height = which == 0 ? 2160 : 2159;
+        QProcess& copier = copiers.emplace_back();
+        timer.start();
+        if (path == X11Copy)
+            copier.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-i"});
+        else
+            copier.start("wl-copy", {"--foreground", "--type", "image/png"});
+        copier.write(screens[which]);
+        copier.closeWriteChannel();
+        while (preview->sourceHeight() != height && timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        preview->repaint();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        totalMs += ms;
+        which = 1 - which;
+    }
+    for (QProcess& copier : copiers) {
+        copier.kill();
+        copier.waitForFinished();
+    }
+    const double meanMs = totalMs / double(state.iterations());
+    if (path == X11Copy)
+        x11CopyMeanMs = meanMs;
+    else if (x11CopyMeanMs > 0)
+        state.counters["listener_vs_x11"] = meanMs / x11CopyMeanMs;
+    state.SetLabel(path == X11Copy ? "xclip, X11" : "wl-copy, Wayland listener");
+}
+BENCHMARK(BM_CopyToReadyPreview)
+    ->ArgName("wayland")
+    ->Arg(X11Copy)
+    ->Arg(WaylandListener)
     ->UseManualTime()
     ->Iterations(6)
     ->Repetitions(3)

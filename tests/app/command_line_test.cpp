@@ -55,4 +55,68 @@ const LineCase lineCases[] = {
 INSTANTIATE_TEST_SUITE_P(, CommandLineCases, testing::ValuesIn(lineCases),
                          [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
+// Before the window system has taken its options, they are accepted and left to it; everything else
+// reads as it does afterwards.
+struct EarlyCase {
+    const char* name;
+    QStringList arguments; // after the program's name
+    Action action;
+    QString path;
+};
+
+class EarlyCases : public testing::TestWithParam<EarlyCase> {};
+
+TEST_P(EarlyCases, QtOptionsAreLeftToQt) {
+    InitAppStrings();
+    const EarlyCase& c = GetParam();
+    const CommandLine line =
+        ParseBeforeWindowSystem(QStringList{"/usr/bin/glintpost"} + c.arguments, "/home/ann/pictures");
+    EXPECT_EQ(line.action, c.action) << line.text.toStdString();
+    EXPECT_EQ(line.path.toStdString(), c.path.toStdString());
+}
+
+const EarlyCase earlyCases[] = {
+    {"PlatformWithValue", {"-platform", "xcb", "shot.png"}, Action::Run, "/home/ann/pictures/shot.png"},
+    {"PlatformWithEquals", {"-platform=wayland"}, Action::Run, ""},
+    {"DisplayAndStyle", {"-display", ":1", "-style", "fusion"}, Action::Run, ""},
+    {"QtFlag", {"-reverse", "shot.png"}, Action::Run, "/home/ann/pictures/shot.png"},
+    {"UnknownOption", {"-platform", "xcb", "--bogus"}, Action::Refuse, ""},
+    {"UnknownSingleDashWord", {"-bogus"}, Action::Refuse, ""},
+    {"Version", {"-v"}, Action::ShowVersion, ""},
+    {"Help", {"-h"}, Action::ShowHelp, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(, EarlyCases, testing::ValuesIn(earlyCases),
+                         [](const testing::TestParamInfo<EarlyCase>& info) { return info.param.name; });
+
+struct WindowSystemCase {
+    const char* name;
+    QStringList arguments; // after the program's name
+    DisplayEnvironment environment;
+    WindowSystem expected;
+};
+
+class WindowSystemCases : public testing::TestWithParam<WindowSystemCase> {};
+
+TEST_P(WindowSystemCases, ChosenFromEnvironmentAndLine) {
+    const WindowSystemCase& c = GetParam();
+    EXPECT_EQ(ChooseWindowSystem(QStringList{"glintpost"} + c.arguments, c.environment), c.expected);
+}
+
+const WindowSystemCase windowSystemCases[] = {
+    {"QtPlatformVariable", {}, {"wayland", ":0", "wayland-0"}, WindowSystem::AsChosen},
+    {"PlatformOption", {"-platform", "offscreen"}, {"", ":0", ""}, WindowSystem::AsChosen},
+    {"PlatformOptionWithEquals", {"--platform=wayland"}, {"", ":0", ""}, WindowSystem::AsChosen},
+    {"DisplayOnly", {}, {"", ":0", ""}, WindowSystem::X11},
+    {"DisplayUnderWayland", {"shot.png"}, {"", ":0", "wayland-0"}, WindowSystem::X11},
+    {"WaylandOnly", {}, {"", "", "wayland-0"}, WindowSystem::Wayland},
+    {"Neither", {}, {"", "", ""}, WindowSystem::None},
+    {"PictureNamedLikeTheOption", {"platform"}, {"", "", ""}, WindowSystem::None},
+};
+
+INSTANTIATE_TEST_SUITE_P(, WindowSystemCases, testing::ValuesIn(windowSystemCases),
+                         [](const testing::TestParamInfo<WindowSystemCase>& info) {
+                             return info.param.name;
+                         });
+
 } // namespace

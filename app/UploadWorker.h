@@ -3,7 +3,6 @@
 #include "base/CancellationToken.h"
 #include "base/Error.h"
 #include "publish/PublicUrl.h"
-#include "base/CancellationToken.h"
 #include "s3/S3Target.h"
 
 #include <QObject>

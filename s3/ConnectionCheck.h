@@ -3,8 +3,6 @@
 #include "base/CancellationToken.h"
 #include "net/HttpRequest.h"
 #include "s3/AmazonException.h"
-#include "base/CancellationToken.h"
-#include "net/HttpRequest.h"
 #include "s3/S3Target.h"
 
 #include <QString>

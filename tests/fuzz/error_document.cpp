@@ -1,8 +1,8 @@
 // A request the service refused: the response's header block and its body (usually an S3 error
 // document), as the upload reports it and the connection test diagnoses it.
+#include "net/HttpHeaderList.h"
 #include "s3/AmazonException.h"
 #include "s3/ConnectionCheck.h"
-#include "net/HttpHeaderList.h"
 
 #include "tests/fuzz/FuzzCheck.h"
 

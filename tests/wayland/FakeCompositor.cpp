@@ -35,6 +35,8 @@ struct FakeCompositor::Server {
     QTemporaryDir runtime;
     wl_display* display = wl_display_create();
     int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Destroying the display frees no source of its loop: this one is removed before it.
+    wl_event_source* wakeSource = nullptr;
     std::atomic<bool> running{true};
     std::thread thread;
 
@@ -183,7 +185,7 @@ FakeCompositor::FakeCompositor() : m_server(std::make_unique<Server>()) {
     wl_global_create(server.display, &wl_seat_interface, 1, &server, &bindSeat);
     wl_global_create(server.display, &ext_data_control_manager_v1_interface, 1, &server, &bindManager);
     wl_event_loop* loop = wl_display_get_event_loop(server.display);
-    wl_event_loop_add_fd(loop, server.wakeFd, WL_EVENT_READABLE, &runCommands, &server);
+    server.wakeSource = wl_event_loop_add_fd(loop, server.wakeFd, WL_EVENT_READABLE, &runCommands, &server);
     server.thread = std::thread([&server, loop] {
         while (server.running) {
             wl_event_loop_dispatch(loop, 50);
@@ -199,6 +201,8 @@ FakeCompositor::~FakeCompositor() {
         server.thread.join();
     for (const int fd : server.heldFds)
         ::close(fd);
+    if (server.wakeSource)
+        wl_event_source_remove(server.wakeSource);
     if (server.display) {
         wl_display_destroy_clients(server.display);
         wl_display_destroy(server.display);

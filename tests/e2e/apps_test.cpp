@@ -207,9 +207,11 @@ void keys(const QString& window, const QStringList& names) {
 }
 
 TEST_F(KeyboardOnly, UploadsAndPastesTheLinkIntoATextEditor) {
+    // The editor is in its place before the picture is copied: a window that opens over the preview
+    // would hide the picture that the session waits to see there.
     mousepad = std::make_unique<MousepadWindow>();
-    ASSERT_NO_FATAL_FAILURE(startWithPicture());
     ASSERT_TRUE(waitFor([&] { return placeWindow(MousepadName); }, 60000)) << mousepad->log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startWithPicture());
 
     xdotool({"windowfocus", "--sync", windowId});
     keys(windowId, {"Tab", "space"});

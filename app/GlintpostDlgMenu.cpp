@@ -41,7 +41,6 @@ const CopyEntry* copyEntryOf(int id) {
 
 void CGlintpostDlg::connectMenu() {
     connect(m_menu_button, &QPushButton::clicked, this, &CGlintpostDlg::OnMenuButton);
-    // The chosen command arrives queued, after the menu has closed.
     for (QMenu* menu : {&m_menu, &m_badge_menu}) {
         // The chosen command arrives queued, after the menu has closed.
         connect(

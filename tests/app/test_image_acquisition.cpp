@@ -37,15 +37,10 @@ namespace {
 
 using image_fixtures::bmp32;
 using image_fixtures::encode;
+using image_fixtures::picture;
 using testing_support::waitFor;
 
 using testing_support::TestableDlg;
-
-QImage picture(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    return image;
-}
 
 class ImageAcquisitionTest : public testing::Test {
 protected:

@@ -14,6 +14,13 @@
 
 namespace image_fixtures {
 
+// A picture of one colour, with an alpha channel.
+inline QImage picture(int width, int height, QRgb colour) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
 inline QByteArray encode(const QImage& image, const char* format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -31,18 +31,13 @@ namespace {
 
 using image_fixtures::bmp32;
 using image_fixtures::encode;
+using image_fixtures::picture;
 using testing_support::TestableDlg;
 using testing_support::waitFor;
 
 // How long a copy takes to reach the preview is measured under bench/; here it only has to arrive
 // while another window keeps the focus, on a machine that may be busy.
 constexpr int ShownWithinMs = 5000;
-
-QImage picture(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    return image;
-}
 
 class DesktopClipboardTest : public testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "publish/DragData.h"
 #include "publish/FileNames.h"
 #include "publish/HtmlFormat.h"
+#include "settings/StorageKeys.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -35,6 +36,12 @@ void CGlintpostDlg::OnConvert() {
     const kit::WaitCursor wait;
     if (m_uploading)
         return;
+    // Without both keys the service would only answer with an error code; nothing is encoded for an
+    // upload that cannot be signed.
+    if (const CError keys = CheckStorageKeys(m_settings); keys.IsError()) {
+        kit::ShowError(keys, this, AppName, 0);
+        return;
+    }
     m_file_format = chosenFormat();
     m_file_path = m_settings.m_convert_folder + NewConvertFileName(m_file_format);
     CError error = m_preview->Convert(m_file_path, QString::fromLatin1(RowOf(m_file_format).mime),

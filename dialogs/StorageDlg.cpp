@@ -9,9 +9,11 @@
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 #include "settings/AwsProfile.h"
+#include "settings/StorageNames.h"
 
 #include <QCheckBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -45,6 +47,7 @@ CStorageDlg::CStorageDlg(Settings* settings, StorageTester tester, QWidget* pare
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     m_server_edit = kit::findControl<QLineEdit>(this, res::IDC_ENDPOINT);
+    m_endpoint_note = kit::findControl<QLabel>(this, res::IDC_ENDPOINT_NOTE);
     m_bucket_edit = kit::findControl<QLineEdit>(this, res::IDC_BUCKET);
     m_access_key_edit = kit::findControl<QLineEdit>(this, res::IDC_ACCESS_KEY);
     m_secret_key_edit = kit::findControl<QLineEdit>(this, res::IDC_SECRET_KEY);
@@ -68,7 +71,7 @@ CStorageDlg::CStorageDlg(Settings* settings, StorageTester tester, QWidget* pare
     const QPointF topLeft(0, 0), topRight(100, 0), bottomLeft(0, 100), bottomRight(100, 100);
     for (QWidget* field : std::initializer_list<QWidget*>{
              m_server_edit, m_bucket_edit, m_access_key_edit, m_secret_key_edit, m_region_edit, m_https_check,
-             m_path_style_check, m_public_acl_check, m_public_url_base_edit})
+             m_path_style_check, m_public_acl_check, m_public_url_base_edit, m_endpoint_note})
         AddAnchor(field, topLeft, topRight);
     AddAnchor(importButton, bottomLeft, bottomLeft);
     AddAnchor(m_test_button, bottomLeft, bottomLeft);
@@ -88,6 +91,10 @@ CStorageDlg::CStorageDlg(Settings* settings, StorageTester tester, QWidget* pare
         connect(edit, &QLineEdit::textChanged, this, &CStorageDlg::UpdatePlaceholders);
     for (QCheckBox* check : {m_https_check, m_path_style_check})
         connect(check, &QCheckBox::toggled, this, &CStorageDlg::UpdatePlaceholders);
+    connect(m_server_edit, &QLineEdit::editingFinished, this, &CStorageDlg::TakeEndpoint);
+    // The note tells of the last paste only: the user's next change to either control ends it.
+    connect(m_server_edit, &QLineEdit::textEdited, m_endpoint_note, &QWidget::hide);
+    connect(m_https_check, &QCheckBox::clicked, m_endpoint_note, &QWidget::hide);
     connect(importButton, &QPushButton::clicked, this, &CStorageDlg::OnImport);
     connect(m_test_button, &QPushButton::clicked, this, &CStorageDlg::OnTest);
     connect(okButton, &QPushButton::clicked, this, &CStorageDlg::OnOK);
@@ -146,7 +153,23 @@ void CStorageDlg::ShowForm(const StorageForm& form) {
     m_public_acl_check->setChecked(account.options.publicAcl);
     m_public_url_base_edit->setText(account.publicUrlBase);
     m_secret_key_edit->setText(form.secretKey);
+    m_endpoint_note->hide();
     UpdatePlaceholders();
+}
+
+void CStorageDlg::TakeEndpoint() {
+    EnteredEndpoint endpoint;
+    if (ParseEnteredEndpoint(m_server_edit->text().trimmed(), endpoint).IsError())
+        return;
+    if (endpoint.server != m_server_edit->text())
+        m_server_edit->setText(endpoint.server);
+    if (!endpoint.https)
+        return;
+    m_https_check->setChecked(*endpoint.https);
+    m_endpoint_note->setText(*endpoint.https
+                                 ? QStringLiteral("Took https:// off the endpoint: Use HTTPS is on.")
+                                 : QStringLiteral("Took http:// off the endpoint: Use HTTPS is off."));
+    m_endpoint_note->show();
 }
 
 void CStorageDlg::UpdatePlaceholders() {
@@ -157,8 +180,9 @@ void CStorageDlg::UpdatePlaceholders() {
 
 void CStorageDlg::OnOK() {
     const kit::WaitCursor wait;
+    TakeEndpoint();
     const StorageForm form = Form();
-    CError error = CheckStorageForm(form);
+    CError error = CheckStorageForm(form, m_settings->m_secret_key);
     if (!error.IsError()) {
         const Settings before = *m_settings;
         ApplyStorageForm(form, *m_settings);
@@ -175,16 +199,20 @@ void CStorageDlg::OnOK() {
 
 void CStorageDlg::OnImport() {
     const AwsFiles files = AwsFiles::FromEnvironment();
-    QStringList names;
-    CError error = files.ProfileNames(names);
+    QStringList names, skipped;
+    CError error = files.ProfileNames(names, &skipped);
     if (error.IsError()) {
         kit::ShowError(error, this, AppName, 0);
         return;
     }
+    // What was skipped is said where the user looks for a profile that is not in the list.
+    QString label = QStringLiteral("Profile:");
+    if (!skipped.isEmpty())
+        label = QStringLiteral("Skipped:\n") + skipped.join(u'\n') + QStringLiteral("\n\n") + label;
     bool chosen = false;
     const int current = std::max(0, static_cast<int>(names.indexOf(QStringLiteral("default"))));
-    const QString name = QInputDialog::getItem(this, QStringLiteral("Import AWS profile"),
-                                               QStringLiteral("Profile:"), names, current, false, &chosen);
+    const QString name = QInputDialog::getItem(this, QStringLiteral("Import AWS profile"), label, names,
+                                               current, false, &chosen);
     if (!chosen)
         return;
     AwsProfile profile;
@@ -201,8 +229,9 @@ void CStorageDlg::OnImport() {
 void CStorageDlg::OnTest() {
     if (m_test || !m_tester || !m_settings)
         return;
+    TakeEndpoint();
     const StorageForm form = Form();
-    const CError error = CheckStorageForm(form);
+    const CError error = CheckStorageForm(form, m_settings->m_secret_key);
     if (error.IsError()) {
         kit::ShowError(error, this, AppName, 0);
         return;

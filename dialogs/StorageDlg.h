@@ -10,6 +10,7 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
@@ -39,6 +40,11 @@ public:
     void OnTest();
     bool testing() const { return m_test != nullptr; }
 
+    // Takes what providers show around an endpoint out of the field: a scheme sets the HTTPS box,
+    // and the note below the fields says so. An endpoint that is still wrong stays as typed, for OK
+    // and Test to refuse.
+    void TakeEndpoint();
+
     // The values as the controls show them, and back.
     StorageForm Form() const;
     void ShowForm(const StorageForm& form);
@@ -61,6 +67,7 @@ private:
     unsigned m_last_test_id = 0;
 
     QLineEdit* m_server_edit = nullptr;
+    QLabel* m_endpoint_note = nullptr;
     QLineEdit* m_bucket_edit = nullptr;
     QLineEdit* m_access_key_edit = nullptr;
     QLineEdit* m_secret_key_edit = nullptr;

@@ -64,6 +64,7 @@ inline constexpr int IDC_PUBLIC_ACL = 1049;
 inline constexpr int IDC_PUBLIC_URL_BASE = 1050;
 inline constexpr int IDC_IMPORT = 1051;
 inline constexpr int IDC_TEST = 1052;
+inline constexpr int IDC_ENDPOINT_NOTE = 1053;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;

@@ -121,17 +121,19 @@ constexpr std::array storageControls{
     kit::ControlTemplate{Unnamed, ControlKind::Label, "Public URL base:", {7, 159, 76, 14}, cs::CenterV},
     kit::ControlTemplate{
         IDC_PUBLIC_URL_BASE, ControlKind::Edit, nullptr, {FieldLeft, 159, FieldWidth, 14}, FieldStyle},
-    kit::ControlTemplate{IDC_IMPORT, ControlKind::PushButton, "Import\u2026", {7, 183, 50, 14}, cs::TabStop},
-    kit::ControlTemplate{IDC_TEST, ControlKind::PushButton, "Test", {61, 183, 50, 14}, cs::TabStop},
-    kit::ControlTemplate{IDOK, ControlKind::DefPushButton, "OK", {189, 183, 50, 14}, cs::TabStop},
-    kit::ControlTemplate{IDCANCEL, ControlKind::PushButton, "Cancel", {243, 183, 50, 14}, cs::TabStop},
+    // What the dialog did to a pasted endpoint, shown until the field is edited again.
+    kit::ControlTemplate{IDC_ENDPOINT_NOTE, ControlKind::Label, nullptr, {7, 177, 286, 10}, cs::Hidden},
+    kit::ControlTemplate{IDC_IMPORT, ControlKind::PushButton, "Import\u2026", {7, 189, 50, 14}, cs::TabStop},
+    kit::ControlTemplate{IDC_TEST, ControlKind::PushButton, "Test", {61, 189, 50, 14}, cs::TabStop},
+    kit::ControlTemplate{IDOK, ControlKind::DefPushButton, "OK", {189, 189, 50, 14}, cs::TabStop},
+    kit::ControlTemplate{IDCANCEL, ControlKind::PushButton, "Cancel", {243, 189, 50, 14}, cs::TabStop},
 };
 
 } // namespace
 
 const kit::DialogTemplate& StorageDialogTemplate() {
     static const kit::DialogTemplate dialog{
-        IDD_STORAGE, "Storage Glintpost", {300, 204}, true, storageControls};
+        IDD_STORAGE, "Storage Glintpost", {300, 210}, true, storageControls};
     return dialog;
 }
 

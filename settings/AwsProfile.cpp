@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -29,23 +28,18 @@ const QMap<QString, QString>* configSection(const AwsSections& config, const QSt
     return found == config.end() ? nullptr : &found.value();
 }
 
-// host[:port] and the scheme of an endpoint address; the port only when it is not the scheme's own.
+// host[:port] and the scheme of an endpoint_url, by the storage dialog's rule for its endpoint
+// field; the AWS tools take only an address with its scheme.
 bool serverOf(const QString& address, QString& server, bool& https) {
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    const QString path = url.path();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty() ||
-        !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() || (!path.isEmpty() && path != u"/"))
+    EnteredEndpoint endpoint;
+    if (ParseEnteredEndpoint(address, endpoint).IsError() || !endpoint.https)
         return false;
-    https = scheme == u"https";
-    server = url.host();
-    const int port = url.port();
-    if (port != -1 && port != (https ? 443 : 80))
-        server += u':' + QString::number(port);
-    return IsEndpoint(server);
+    server = endpoint.server;
+    https = *endpoint.https;
+    return true;
 }
 
-CError readSections(const QString& path, AwsSections& sections) {
+CError readFile(const QString& path, AwsIni& ini) {
     CError error;
     QFile file(path);
     if (!file.exists())
@@ -56,15 +50,41 @@ CError readSections(const QString& path, AwsSections& sections) {
         error.AddFormat("Cannot read %s.", path);
         return error;
     }
-    sections = ParseAwsIni(QString::fromUtf8(file.readAll()));
+    ini = ReadAwsIni(QString::fromUtf8(file.readAll()));
     return error;
 }
 
-CError readBoth(const AwsFiles& files, AwsSections& credentials, AwsSections& config) {
-    CError error = readSections(files.credentials, credentials);
+CError readBoth(const AwsFiles& files, AwsIni& credentials, AwsIni& config) {
+    CError error = readFile(files.credentials, credentials);
     if (!error.IsError())
-        error = readSections(files.config, config);
+        error = readFile(files.config, config);
     return error;
+}
+
+// A section of the config file that was meant as a profile: the config file, unlike the credentials
+// file, names one "[profile name]", and the AWS tools skip a bare "[name]" there as well. Names with a
+// space ("sso-session x", "services x") and the tools' own sections are something else.
+bool isBareProfileName(const QString& header) {
+    static const QStringList ToolSections = {DefaultProfile, QStringLiteral("plugins"),
+                                             QStringLiteral("preview")};
+    return !header.isEmpty() && !header.contains(u' ') && !ToolSections.contains(header);
+}
+
+QStringList problemsOf(const QString& path, const AwsIni& ini) {
+    QStringList lines;
+    for (const AwsIniProblem& problem : ini.problems)
+        lines << FormatText("%s, line %d: %s", path, problem.line, problem.text);
+    return lines;
+}
+
+QStringList bareProfilesOf(const QString& path, const AwsIni& config) {
+    QStringList lines;
+    for (auto header = config.headerLines.begin(); header != config.headerLines.end(); ++header)
+        if (isBareProfileName(header.key()))
+            lines << FormatText("%s, line %d: [%s] is no profile in the config file, which names it "
+                                "[profile %s]; it is skipped.",
+                                path, header.value(), header.key(), header.key());
+    return lines;
 }
 
 QString expandHome(const QString& path) {
@@ -75,13 +95,18 @@ QString expandHome(const QString& path) {
 
 } // namespace
 
-AwsSections ParseAwsIni(const QString& text) {
-    AwsSections sections;
+AwsIni ReadAwsIni(const QString& text) {
+    AwsIni ini;
     QMap<QString, QString>* section = nullptr;
-    QString key; // the last key at the section's level
+    QString sectionName;
+    bool seenHeader = false;
+    QStringList malformed; // sections with a line that is not "key = value"
+    QString key;           // the last key at the section's level
     qsizetype keyIndent = 0;
     bool nested = false; // the last key has no value: the lines under it are its sub-keys
+    int number = 0;
     for (QString line : text.split(u'\n')) {
+        ++number;
         if (line.endsWith(u'\r'))
             line.chop(1);
         const QString trimmed = line.trimmed();
@@ -90,24 +115,44 @@ AwsSections ParseAwsIni(const QString& text) {
         const qsizetype indent = indentOf(line);
         const bool continues = section && !key.isEmpty() && indent > keyIndent;
         if (!continues && trimmed.startsWith(u'[')) {
+            seenHeader = true;
             section = nullptr;
             key.clear();
-            if (trimmed.endsWith(u']'))
-                section = &sections[trimmed.mid(1, trimmed.size() - 2).simplified()];
+            if (!trimmed.endsWith(u']')) {
+                ini.problems.append({number, FormatText("the header \"%s\" has no closing \"]\"; the lines "
+                                                        "under it are skipped.",
+                                                        trimmed)});
+                continue;
+            }
+            sectionName = trimmed.mid(1, trimmed.size() - 2).simplified();
+            section = &ini.sections[sectionName];
+            if (!ini.headerLines.contains(sectionName))
+                ini.headerLines.insert(sectionName, number);
             continue;
         }
-        if (!section)
-            continue; // lines before the first header belong to no profile
+        if (!section) {
+            // Lines under a broken header went with it; the line itself is not quoted, as it may be a key.
+            if (!seenHeader)
+                ini.problems.append({number, QStringLiteral("a line before the first [section] belongs to no "
+                                                            "profile; it is skipped.")});
+            continue;
+        }
+        if (continues && !nested)
+            continue; // a continued value, which no setting here uses
         const qsizetype equals = trimmed.indexOf(u'=');
         const qsizetype colon = trimmed.indexOf(u':');
         const qsizetype split = equals < 0 ? colon : colon < 0 ? equals : std::min(equals, colon);
-        if (split <= 0)
+        if (split <= 0) {
+            ini.problems.append({number, FormatText("a line that is not \"key = value\"; the section [%s] is "
+                                                    "skipped.",
+                                                    sectionName)});
+            malformed << sectionName;
             continue;
+        }
         const QString name = trimmed.left(split).trimmed().toLower();
         const QString value = trimmed.mid(split + 1).trimmed();
         if (continues) {
-            if (nested)
-                section->insert(key + u'.' + name, value);
+            section->insert(key + u'.' + name, value);
             continue;
         }
         key = name;
@@ -115,7 +160,13 @@ AwsSections ParseAwsIni(const QString& text) {
         nested = value.isEmpty();
         section->insert(name, value);
     }
-    return sections;
+    for (const QString& name : malformed)
+        ini.sections.remove(name);
+    return ini;
+}
+
+AwsSections ParseAwsIni(const QString& text) {
+    return ReadAwsIni(text).sections;
 }
 
 QStringList AwsProfileNamesIn(const AwsSections& credentials, const AwsSections& config) {
@@ -182,24 +233,31 @@ AwsFiles AwsFiles::FromEnvironment() {
             fileOf("AWS_CONFIG_FILE", "~/.aws/config")};
 }
 
-CError AwsFiles::ProfileNames(QStringList& names) const {
-    AwsSections fromCredentials, fromConfig;
+CError AwsFiles::ProfileNames(QStringList& names, QStringList* skipped) const {
+    AwsIni fromCredentials, fromConfig;
     CError error = readBoth(*this, fromCredentials, fromConfig);
     if (error.IsError())
         return error;
-    names = AwsProfileNamesIn(fromCredentials, fromConfig);
+    const QStringList problems = problemsOf(credentials, fromCredentials) + problemsOf(config, fromConfig) +
+                                 bareProfilesOf(config, fromConfig);
+    names = AwsProfileNamesIn(fromCredentials.sections, fromConfig.sections);
     if (names.isEmpty()) {
         error.SetError();
+        if (!problems.isEmpty())
+            error.AddText(problems.join(QStringLiteral("\r\n")));
         error.AddFormat("No AWS profile was found in %s or %s.", credentials, config);
+    } else if (skipped) {
+        *skipped = problems;
     }
     return error;
 }
 
 CError AwsFiles::ReadProfile(const QString& name, AwsProfile& profile) const {
-    AwsSections fromCredentials, fromConfig;
+    AwsIni fromCredentials, fromConfig;
     CError error = readBoth(*this, fromCredentials, fromConfig);
     if (!error.IsError())
-        error = AwsProfileIn(fromCredentials, fromConfig, name, profile, credentials, config);
+        error =
+            AwsProfileIn(fromCredentials.sections, fromConfig.sections, name, profile, credentials, config);
     return error;
 }
 

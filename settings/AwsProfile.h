@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "settings/StorageForm.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -17,9 +18,29 @@
 // lines indented under a key without a value ("s3 =") are kept as "s3.addressing_style".
 using AwsSections = QMap<QString, QMap<QString, QString>>;
 
+// A line of a file that Import could not take.
+struct AwsIniProblem {
+    int line = 0; // from 1
+    QString text; // what is wrong, and what was skipped for it
+
+    bool operator==(const AwsIniProblem&) const = default;
+};
+
+// One file as Import reads it.
+struct AwsIni {
+    AwsSections sections;
+    QMap<QString, int> headerLines; // the line of each section's first header
+    QList<AwsIniProblem> problems;
+};
+
 // Reads the INI-like format: "[section]" headers, "key = value" (or "key: value") lines, whole-line
 // comments starting with '#' or ';'. A line indented deeper than the key above it continues that
 // key: a sub-key when the key has no value of its own, otherwise a continued value, which is not used.
+// A malformed line is a problem: a header without its "]" takes the lines under it along; a line of
+// a section that is not "key = value" leaves out the whole section, so that no profile is imported
+// with half of its keys; a key before the first header belongs to no section.
+AwsIni ReadAwsIni(const QString& text);
+// The sections alone.
 AwsSections ParseAwsIni(const QString& text);
 
 struct AwsProfile {
@@ -50,8 +71,10 @@ struct AwsFiles {
 
     static AwsFiles FromEnvironment();
 
-    // A missing file holds no profiles; one that exists but cannot be read is an error.
-    CError ProfileNames(QStringList& names) const;
+    // A missing file holds no profiles; one that exists but cannot be read is an error, and so are
+    // files without a profile, with every line that could not be taken. With profiles, what was
+    // skipped goes into skipped, one "file, line n: why" each.
+    CError ProfileNames(QStringList& names, QStringList* skipped = nullptr) const;
     CError ReadProfile(const QString& name, AwsProfile& profile) const;
 };
 

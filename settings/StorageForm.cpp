@@ -1,6 +1,7 @@
 #include "settings/StorageForm.h"
 
 #include "base/BucketAddress.h"
+#include "settings/StorageKeys.h"
 #include "settings/StorageNames.h"
 
 StorageForm StorageFormOf(const Settings& settings) {
@@ -17,8 +18,11 @@ StorageForm StorageFormOf(const Settings& settings) {
     return form;
 }
 
-CError CheckStorageForm(const StorageForm& form) {
+CError CheckStorageForm(const StorageForm& form, const QString& storedSecret) {
     if (CError error = CheckEnteredNames(form.account.server, form.account.bucket); error.IsError())
+        return error;
+    if (CError error = CheckEnteredKeys(form.account.accessKey, form.secretKey, storedSecret);
+        error.IsError())
         return error;
     const QString base = form.account.publicUrlBase.toLower();
     if (!base.isEmpty() && !base.startsWith(QStringLiteral("http://")) &&

@@ -22,8 +22,9 @@ struct StorageForm {
 // stored, so that an empty one stays derived. Never the secret.
 StorageForm StorageFormOf(const Settings& settings);
 
-// Fails with the message for the user when the values cannot be taken.
-CError CheckStorageForm(const StorageForm& form);
+// Fails with the message for the user when the values cannot be taken, checked in the order the
+// dialog shows the fields; storedSecret is the keyring's, which an empty secret field keeps.
+CError CheckStorageForm(const StorageForm& form, const QString& storedSecret);
 
 // Takes the account into the record, its options as explicit values so that they are stored once
 // saved; the secret only when one was typed.

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 constexpr int MaxPort = 65535;
@@ -9,10 +11,51 @@ constexpr int MaxPort = 65535;
 // The bucket-name rule in the words of both messages.
 constexpr char BucketNameRule[] = "3 to 63 lower-case letters, digits, dots and hyphens";
 
+constexpr int HttpPort = 80;
+constexpr int HttpsPort = 443;
+
 // Anchored at the very start and end: "$" alone also matches before a final line break, which let
 // "bkt\n" through as a name.
 QRegularExpression wholeText(const char* pattern) {
     return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
+}
+
+// The endpoint text without the scheme and the final slash that providers show around it.
+struct EndpointParts {
+    QString rest;
+    std::optional<bool> https;
+};
+
+EndpointParts splitEndpoint(const QString& text) {
+    EndpointParts parts{text, std::nullopt};
+    for (const auto& [scheme, https] : {std::pair{u"https://", true}, std::pair{u"http://", false}}) {
+        if (parts.rest.startsWith(QStringView(scheme), Qt::CaseInsensitive)) {
+            parts.rest.remove(0, QStringView(scheme).size());
+            parts.https = https;
+            break;
+        }
+    }
+    if (parts.rest.endsWith(u'/'))
+        parts.rest.chop(1);
+    return parts;
+}
+
+// A host and port followed by a path is told apart from a text that is no endpoint at all: the path
+// is often the bucket, copied with the address.
+CError wrongEnteredEndpoint(const QString& rest) {
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash > 0 && IsEndpoint(rest.left(slash)))
+        return ErrorWithText(FormatText("Endpoint is wrong.\r\nAn endpoint is a host and port only: please "
+                                        "remove \"%s\" from it; a bucket name goes under Bucket.",
+                                        rest.mid(slash)));
+    return ErrorWithText(QString::fromUtf8(
+        "Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to 65535."));
+}
+
+// "host:443" after "https://" is the host alone, as "host:80" after "http://".
+QString withoutOwnPort(const QString& server, bool https) {
+    const QString ownPort = u':' + QString::number(https ? HttpsPort : HttpPort);
+    return server.endsWith(ownPort) ? server.chopped(ownPort.size()) : server;
 }
 
 } // namespace
@@ -51,12 +94,18 @@ CError CheckStorageNames(const QString& server, const QString& bucket) {
 
 CError CheckEnteredNames(const QString& server, const QString& bucket) {
     if (!IsEndpoint(server))
-        return ErrorWithText(QString::fromUtf8(
-            "Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to "
-            "65535."));
+        return wrongEnteredEndpoint(splitEndpoint(server).rest);
     if (!IsBucketName(bucket))
         return ErrorWithText(FormatText("Bucket is wrong.\r\nPlease enter the name of the bucket: %s, "
                                         "starting and ending with a letter or a digit.",
                                         BucketNameRule));
+    return {};
+}
+
+CError ParseEnteredEndpoint(const QString& text, EnteredEndpoint& endpoint) {
+    const EndpointParts parts = splitEndpoint(text);
+    if (!IsEndpoint(parts.rest))
+        return wrongEnteredEndpoint(parts.rest);
+    endpoint = {parts.https ? withoutOwnPort(parts.rest, *parts.https) : parts.rest, parts.https};
     return {};
 }

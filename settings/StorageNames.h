@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // "host" or "host:port" with a port from 1 to 65535: a host name, an IPv4 address or an IPv6
 // address in brackets; no scheme, path, user or white space.
 bool IsEndpoint(const QString& server);
@@ -16,5 +18,19 @@ bool IsBucketName(const QString& bucket);
 // become a host name and header lines, so nothing else may reach a request.
 CError CheckStorageNames(const QString& server, const QString& bucket);
 
-// The same rules for the storage dialog's fields, in the dialog's words.
+// The same rules for the storage dialog's fields, in the dialog's words. An endpoint with a path
+// is refused on its own: the endpoint is a host and port only.
 CError CheckEnteredNames(const QString& server, const QString& bucket);
+
+// An endpoint as providers show it, taken down to what the endpoint setting holds.
+struct EnteredEndpoint {
+    QString server;            // host or host:port; the port only when it is not the scheme's own
+    std::optional<bool> https; // the scheme that was taken off, if the text had one
+
+    bool operator==(const EnteredEndpoint&) const = default;
+};
+
+// Takes off a leading "http://" or "https://" (in any case), which says the scheme and makes its own
+// port go without saying, and one trailing "/". Fails in the dialog's words, as CheckEnteredNames
+// does, when what remains is not host[:port].
+CError ParseEnteredEndpoint(const QString& text, EnteredEndpoint& endpoint);

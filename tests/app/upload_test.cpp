@@ -151,6 +151,42 @@ TEST_F(UploadTest, TwoConvertsGiveTwoNamesAndUrls) {
     EXPECT_EQ(QDir(convert.path()).entryList(QDir::Files).size(), 2);
 }
 
+// Both keys sign the upload: without one, Convert names it and where to enter it instead of encoding
+// a picture that the service would refuse with nothing but an error code.
+TEST_F(UploadTest, ConvertWithoutAKeyNamesItAndEncodesNothing) {
+    const struct {
+        const char* name;
+        const char* accessKey;
+        const char* secret; // in the keyring
+        const char* message;
+    } cases[] = {
+        {"no secret key", "S3RVER", "",
+         "The storage account has no secret key in the keyring.\r\nPlease choose Storage\u2026 in the "
+         "menu and enter the secret key."},
+        {"no access key id", "", "S3RVER",
+         "The storage account has no access key id.\r\nPlease choose Storage\u2026 in the menu and enter "
+         "the access key id."},
+    };
+    for (const auto& c : cases) {
+        presenter.clear();
+        user.writeValue(user.appFile(), "m_access_key", c.accessKey);
+        ASSERT_TRUE(KeyringSecretStore().WriteSecret("m_secret_key", c.secret, keyringText)) << c.name;
+        start();
+        dlg->OnConvert();
+
+        EXPECT_FALSE(dlg->uploading()) << c.name;
+        const auto messages = presenter.messages();
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0].text, c.message) << c.name;
+        EXPECT_EQ(messages[0].owner, dlg.get()) << c.name;
+        EXPECT_EQ(messages[0].caption, "Glintpost") << c.name;
+        EXPECT_TRUE(QDir(convert.path()).entryList(QDir::Files).isEmpty()) << c.name;
+        EXPECT_FALSE(progress()->isVisible()) << c.name;
+        dlg->OnDestroy();
+        dlg.reset();
+    }
+}
+
 enum class StorageFault { ServerGone, BucketGone };
 
 struct FailureCase {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -84,6 +85,14 @@ protected:
         dlg->show();
     }
 
+    // Opens the dialog with a tester that only counts its runs.
+    void openCountingTests(int& tests) {
+        open([&tests](const StorageTestInput&, const StorageTestControl&) {
+            ++tests;
+            return StorageTestOutcome{};
+        });
+    }
+
     QLineEdit* edit(int id) const { return kit::findControl<QLineEdit>(dlg.get(), id); }
     QAbstractButton* button(int id) const { return kit::findControl<QAbstractButton>(dlg.get(), id); }
     QProgressDialog* progress() const { return dlg->findChild<QProgressDialog*>(); }
@@ -142,14 +151,16 @@ TEST_F(StorageDialog, ShowsTheAccountAndOkWithoutChangesStoresItExplicitly) {
         StorageForm shown;
         const char* regionPlaceholder;
         const char* addressPlaceholder;
-        const char* storedOptions; // m_signature, m_https, m_path_style, m_public_acl after OK
-        const char* account;       // as read back after OK; for a store, the account it had before
+        const char* typedAccessKey; // before OK; none: the field as shown
+        const char* storedOptions;  // m_signature, m_https, m_path_style, m_public_acl after OK
+        const char* account;        // as read back after OK; for a store, the account it had before
     } cases[] = {
         {"store from before the options",
          {{"m_upload_server", "s3.eu-west-1.amazonaws.com"}, {"m_bucket", "bkt"}, {"m_access_key", "AKID"}},
          Form("s3.eu-west-1.amazonaws.com", "bkt", "AKID", "", "", 2, false, false, true, ""),
          "eu-west-1",
          "http://bkt.s3.eu-west-1.amazonaws.com",
+         nullptr,
          "2 0 0 1",
          "s3.eu-west-1.amazonaws.com bkt eu-west-1 v2 https=0 path=0 acl=1 base="},
         {"new account",
@@ -157,6 +168,7 @@ TEST_F(StorageDialog, ShowsTheAccountAndOkWithoutChangesStoresItExplicitly) {
          Form("s3.amazonaws.com", "gpb", "", "", "", 4, true, false, false, ""),
          "us-east-1",
          "https://gpb.s3.amazonaws.com",
+         "AKNEW",
          "4 1 0 0",
          "s3.amazonaws.com gpb us-east-1 v4 https=1 path=0 acl=0 base="},
         {"every option stored",
@@ -172,6 +184,7 @@ TEST_F(StorageDialog, ShowsTheAccountAndOkWithoutChangesStoresItExplicitly) {
          Form("minio.local:9000", "pics", "AK", "", "auto", 4, true, true, false, "https://cdn.example.com"),
          "us-east-1",
          "https://minio.local:9000/pics",
+         nullptr,
          "4 1 1 0",
          "minio.local:9000 pics auto v4 https=1 path=1 acl=0 base=https://cdn.example.com"},
     };
@@ -185,6 +198,8 @@ TEST_F(StorageDialog, ShowsTheAccountAndOkWithoutChangesStoresItExplicitly) {
         EXPECT_EQ(edit(res::IDC_REGION)->placeholderText(), c.regionPlaceholder) << c.name;
         EXPECT_EQ(edit(res::IDC_PUBLIC_URL_BASE)->placeholderText(), c.addressPlaceholder) << c.name;
 
+        if (c.typedAccessKey)
+            edit(res::IDC_ACCESS_KEY)->setText(c.typedAccessKey);
         button(res::IDOK)->click();
         EXPECT_FALSE(dlg->isVisible()) << c.name;
         EXPECT_TRUE(presenter.messages().empty()) << c.name;
@@ -252,7 +267,8 @@ TEST_F(StorageDialog, RejectedValuesOrAFailedSaveChangeNothing) {
         const char* message; // its start
     } cases[] = {
         {"no endpoint", "", "bkt", false, EndpointMessage},
-        {"endpoint with a scheme", "https://h.example.com", "bkt", false, EndpointMessage},
+        {"endpoint with a path", "https://h.example.com/bkt", "bkt", false,
+         "Endpoint is wrong.\r\nAn endpoint is a host and port only: "},
         {"port 0", "h.example.com:0", "bkt", false, EndpointMessage},
         {"no bucket", "h.example.com", "", false, "Bucket is wrong."},
         {"save fails", "h.example.com", "other", true,
@@ -263,10 +279,7 @@ TEST_F(StorageDialog, RejectedValuesOrAFailedSaveChangeNothing) {
         freshStore();
         storeOldAccount();
         int tests = 0;
-        open([&](const StorageTestInput&, const StorageTestControl&) {
-            ++tests;
-            return StorageTestOutcome{};
-        });
+        openCountingTests(tests);
         const Settings before = settings;
         edit(res::IDC_ENDPOINT)->setText(c.endpoint);
         edit(res::IDC_BUCKET)->setText(c.bucket);
@@ -299,6 +312,121 @@ TEST_F(StorageDialog, RejectedValuesOrAFailedSaveChangeNothing) {
         EXPECT_FALSE(dlg->isVisible()) << c.name;
         EXPECT_TRUE(settings == before) << c.name << ": Cancel after a rejected OK";
         EXPECT_EQ(tests, 0) << c.name;
+    }
+}
+
+// Both keys sign every request: OK and Test refuse an account without one before anything is saved
+// or tried. An empty secret field keeps the keyring's secret, so it is missing only without one.
+TEST_F(StorageDialog, OkAndTestRefuseAMissingKey) {
+    const struct {
+        const char* name;
+        const char* accessKey;
+        const char* typedSecret;
+        const char* keyring;
+        const char* message;
+    } cases[] = {
+        {"no access key id", "", "typed", StoredSecret,
+         "Access key id is empty.\r\nPlease enter the access key id of your storage account."},
+        {"no secret typed and none in the keyring", "AKID", "", "",
+         "Secret key is empty, and the keyring holds none.\r\nPlease enter the secret key that belongs to "
+         "the access key id."},
+    };
+    for (const auto& c : cases) {
+        presenter.clear();
+        QString keyringText;
+        ASSERT_TRUE(KeyringSecretStore().WriteSecret(SecretName, c.keyring, keyringText)) << c.name;
+        freshStore();
+        storeOldAccount();
+        int tests = 0;
+        openCountingTests(tests);
+        edit(res::IDC_ACCESS_KEY)->setText(c.accessKey);
+        edit(res::IDC_SECRET_KEY)->setText(c.typedSecret);
+        button(res::IDOK)->click();
+        button(res::IDC_TEST)->click();
+
+        ASSERT_EQ(presenter.messages().size(), 2u) << c.name;
+        for (const kit::Message& message : presenter.messages())
+            EXPECT_EQ(message.text, c.message) << c.name;
+        EXPECT_TRUE(dlg->isVisible()) << c.name;
+        EXPECT_FALSE(dlg->testing()) << c.name;
+        EXPECT_EQ(tests, 0) << c.name;
+        EXPECT_FALSE(isStored("m_signature")) << c.name << ": nothing saved";
+        EXPECT_EQ(keyring(), c.keyring) << c.name;
+    }
+}
+
+// The endpoint field takes what providers show: the scheme goes into the HTTPS box, with a note that
+// says so, and a final slash goes; a path is still refused.
+TEST_F(StorageDialog, TheEndpointFieldTakesWhatProvidersShow) {
+    const struct {
+        const char* name;
+        const char* pasted;
+        bool httpsBefore;
+        const char* endpoint; // in the field afterwards
+        bool https;
+        const char* note;    // none: no note shown
+        const char* message; // OK's; none: saved
+    } cases[] = {
+        {"https scheme", "https://s3.example.com", false, "s3.example.com", true,
+         "Took https:// off the endpoint: Use HTTPS is on.", nullptr},
+        {"http scheme with its own port and a slash", "HTTP://minio.local:80/", true, "minio.local", false,
+         "Took http:// off the endpoint: Use HTTPS is off.", nullptr},
+        {"trailing slash", "s3.example.com:9000/", true, "s3.example.com:9000", true, nullptr, nullptr},
+        {"a path", "https://s3.example.com/bkt/", false, "https://s3.example.com/bkt/", false, nullptr,
+         "Endpoint is wrong.\r\nAn endpoint is a host and port only: please remove \"/bkt\" from it; a "
+         "bucket name goes under Bucket."},
+    };
+    for (const auto& c : cases) {
+        presenter.clear();
+        freshStore();
+        storeOldAccount();
+        open();
+        if (button(res::IDC_HTTPS)->isChecked() != c.httpsBefore)
+            button(res::IDC_HTTPS)->click();
+        QLineEdit* endpoint = edit(res::IDC_ENDPOINT);
+        endpoint->setText(c.pasted);
+        emit endpoint->editingFinished();
+
+        EXPECT_EQ(endpoint->text(), c.endpoint) << c.name;
+        EXPECT_EQ(button(res::IDC_HTTPS)->isChecked(), c.https) << c.name;
+        const auto* note = kit::findControl<QLabel>(dlg.get(), res::IDC_ENDPOINT_NOTE);
+        EXPECT_EQ(note->isVisible(), c.note != nullptr) << c.name;
+        if (c.note) {
+            EXPECT_EQ(note->text(), c.note) << c.name;
+        }
+        button(res::IDOK)->click();
+        if (c.message) {
+            ASSERT_EQ(presenter.messages().size(), 1u) << c.name;
+            EXPECT_EQ(presenter.messages()[0].text, c.message) << c.name;
+            EXPECT_EQ(stored("m_upload_server"), "s3.eu-west-1.amazonaws.com") << c.name;
+            continue;
+        }
+        EXPECT_TRUE(presenter.messages().empty()) << c.name;
+        EXPECT_FALSE(dlg->isVisible()) << c.name;
+        EXPECT_EQ(stored("m_upload_server"), c.endpoint) << c.name;
+        EXPECT_EQ(stored("m_https"), c.https ? "1" : "0") << c.name;
+    }
+}
+
+// The note tells of the last paste only: the user's next change to the field or the box ends it.
+TEST_F(StorageDialog, TheEndpointNoteGoesWithTheNextChange) {
+    storeOldAccount();
+    open();
+    QLineEdit* endpoint = edit(res::IDC_ENDPOINT);
+    const auto* note = kit::findControl<QLabel>(dlg.get(), res::IDC_ENDPOINT_NOTE);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"the box clicked", [&] { button(res::IDC_HTTPS)->click(); }},
+        {"the field typed in", [&] { QTest::keyClick(endpoint, Qt::Key_Backspace); }},
+    };
+    for (const auto& c : changes) {
+        endpoint->setText("https://s3.example.com");
+        emit endpoint->editingFinished();
+        ASSERT_TRUE(note->isVisible()) << c.name;
+        c.change();
+        EXPECT_FALSE(note->isVisible()) << c.name;
     }
 }
 
@@ -338,18 +466,35 @@ TEST_F(StorageDialog, ImportFillsTheFieldsFromTheAwsFiles) {
         const char* config;
         const char* profile; // picked from the list; none when no list is offered
         StorageForm shown;
-        const char* message; // its start, when the import fails
+        const char* message; // when the import fails; {c} and {k} stand for the files' paths
+        const char* label;   // above the list
     } cases[] = {
         {"a profile with its own endpoint", credentials, config, "work",
          Form("minio.local:9000", "bkt", "AKWORK", "secret+work", "eu-central-1", 2, false, true, true, ""),
-         nullptr},
+         nullptr, "Profile:"},
         {"the default profile keeps the endpoint", credentials, config, "default",
          Form("s3.eu-west-1.amazonaws.com", "bkt", "AKDEFAULT", "secret/default", "", 2, false, false, true,
               ""),
+         nullptr, "Profile:"},
+        {"no files", nullptr, nullptr, nullptr, unchanged, "No AWS profile was found in {c} or {k}.",
          nullptr},
-        {"no files", nullptr, nullptr, nullptr, unchanged, "No AWS profile was found in "},
+        {"a malformed file names its line", "[default]\naws_access_key_id AKID\n", nullptr, nullptr,
+         unchanged,
+         "No AWS profile was found in {c} or {k}.\r\n\t{c}, line 2: a line that is not \"key = value\"; the "
+         "section [default] is skipped.",
+         nullptr},
+        {"a skipped profile is named above the list", credentials, "[work]\nregion = eu-central-1\n",
+         "default",
+         Form("s3.eu-west-1.amazonaws.com", "bkt", "AKDEFAULT", "secret/default", "", 2, false, false, true,
+              ""),
+         nullptr,
+         "Skipped:\n{k}, line 1: [work] is no profile in the config file, which names it [profile work]; it "
+         "is skipped.\n\nProfile:"},
         {"an endpoint that cannot be used", nullptr, "[default]\nendpoint_url = minio.local:9000\n",
-         "default", unchanged, "The endpoint_url of the AWS profile \"default\""},
+         "default", unchanged,
+         "The endpoint_url of the AWS profile \"default\" is not an http or https address of a host with an "
+         "optional port: minio.local:9000",
+         "Profile:"},
     };
     for (const auto& c : cases) {
         presenter.clear();
@@ -366,13 +511,18 @@ TEST_F(StorageDialog, ImportFillsTheFieldsFromTheAwsFiles) {
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(text);
         }
+        auto paths = [&](QString text) {
+            return text.replace("{c}", files.filePath("credentials"))
+                .replace("{k}", files.filePath("config"));
+        };
         QStringList offered;
-        QString preselected;
+        QString preselected, label;
         testing_support::ModalCloser closer([&](QDialog& dialog) {
             auto* input = qobject_cast<QInputDialog*>(&dialog);
             ASSERT_NE(input, nullptr);
             offered = input->comboBoxItems();
             preselected = input->textValue();
+            label = input->labelText();
             input->setTextValue(c.profile);
             input->accept();
         });
@@ -386,11 +536,13 @@ TEST_F(StorageDialog, ImportFillsTheFieldsFromTheAwsFiles) {
             EXPECT_EQ(offered, (QStringList{"default", "work"})) << c.name;
             EXPECT_EQ(preselected, "default") << c.name;
         }
+        if (c.label) {
+            EXPECT_EQ(label, paths(c.label)) << c.name;
+        }
         EXPECT_EQ(describe(shown()), describe(c.shown)) << c.name;
         if (c.message) {
             ASSERT_EQ(presenter.messages().size(), 1u) << c.name;
-            EXPECT_TRUE(presenter.messages()[0].text.startsWith(c.message))
-                << c.name << ": " << presenter.messages()[0].text.toStdString();
+            EXPECT_EQ(presenter.messages()[0].text, paths(c.message)) << c.name;
             continue;
         }
         EXPECT_TRUE(presenter.messages().empty()) << c.name;
@@ -478,6 +630,7 @@ TEST_F(StorageDialog, StoppingATestCancelsItsControlAndShowsNoReport) {
         {"dialog closed", [this] { dlg->reject(); }, true},
         {"dialog destroyed", [this] { dlg.reset(); }, true},
     };
+    storeOldAccount();
     for (const auto& c : cases) {
         presenter.clear();
         std::atomic<bool> cancelled{false}, ended{false};

@@ -7,6 +7,7 @@
 #include "dialogs/VersionDlg.h"
 #include "kit/DialogTemplate.h"
 #include "preview/StaticBitmap.h"
+#include "resources/ResourceIds.h"
 
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/TempUserStore.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -125,6 +127,15 @@ const DialogCase Dialogs[] = {
      [](Surroundings& s) -> std::unique_ptr<QDialog> {
          auto dlg = std::make_unique<CStorageDlg>(&s.settings);
          dlg->OnInitDialog();
+         return dlg;
+     }},
+    // The note on a pasted endpoint is shown only once the field has taken one.
+    {"StorageWithEndpointNote",
+     [](Surroundings& s) -> std::unique_ptr<QDialog> {
+         auto dlg = std::make_unique<CStorageDlg>(&s.settings);
+         dlg->OnInitDialog();
+         kit::findControl<QLineEdit>(dlg.get(), res::IDC_ENDPOINT)->setText("http://s3.example.com");
+         dlg->TakeEndpoint();
          return dlg;
      }},
     {"About",

@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Found by argument-dependent lookup, so beside the type's own namespace.
+inline void PrintTo(const AwsIniProblem& problem, std::ostream* out) {
+    *out << "line " << problem.line << ": " << problem.text.toStdString();
+}
+
 namespace {
 
 TEST(ParseAwsIni, SectionsKeysCommentsAndNestedSections) {
@@ -47,6 +54,44 @@ TEST(ParseAwsIni, SectionsKeysCommentsAndNestedSections) {
         EXPECT_EQ(ParseAwsIni(QString::fromUtf8(c.text)), c.expected) << c.name;
 }
 
+// A malformed line is named by its number, without its text (it may hold a key), and what it takes
+// along is said: a section with a broken line is left out whole, so that no profile comes in with
+// half of its keys.
+TEST(ReadAwsIni, NamesTheLineOfAMalformedHeaderOrKey) {
+    const struct {
+        const char* name;
+        const char* text;
+        AwsSections sections;
+        QList<AwsIniProblem> problems;
+    } cases[] = {
+        {"a key without \"=\" leaves its section out",
+         "[default]\naws_access_key_id AKID\naws_secret_access_key = s\n[work]\nregion = r\n",
+         {{"work", {{"region", "r"}}}},
+         {{2, "a line that is not \"key = value\"; the section [default] is skipped."}}},
+        {"a header without \"]\" takes its lines along",
+         "[default\naws_access_key_id = AKID\n[work]\nregion = r\n",
+         {{"work", {{"region", "r"}}}},
+         {{1, "the header \"[default\" has no closing \"]\"; the lines under it are skipped."}}},
+        {"keys before the first header",
+         "\n# settings\nregion = r\n[default]\n",
+         {{"default", {}}},
+         {{3, "a line before the first [section] belongs to no profile; it is skipped."}}},
+        {"a malformed sub-key",
+         "[profile p]\ns3 =\n  addressing_style\n",
+         {},
+         {{3, "a line that is not \"key = value\"; the section [profile p] is skipped."}}},
+        {"a continued value needs no \"=\"",
+         "[p]\nca_bundle = a\n  more of it\n",
+         {{"p", {{"ca_bundle", "a"}}}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const AwsIni ini = ReadAwsIni(QString::fromUtf8(c.text));
+        EXPECT_EQ(ini.sections, c.sections) << c.name;
+        EXPECT_EQ(ini.problems, c.problems) << c.name;
+    }
+}
+
 TEST(AwsProfileIn, TakesKeysRegionEndpointAndAddressing) {
     const char* credentials = "[default]\n"
                               "aws_access_key_id = AKDEFAULT\n"
@@ -82,7 +127,7 @@ TEST(AwsProfileIn, TakesKeysRegionEndpointAndAddressing) {
          {"AKWORK", "secret+work", "eu-central-1", "minio.local:9000", false, true}},
         {"keys from the config file, the scheme's own port dropped",
          "tls",
-         {"AKCONFIG", "", "", "s3.example.com", true, false}},
+         {"AKCONFIG", "", "", "S3.Example.com", true, false}},
         {"port 80 over http dropped, auto addressing is no choice",
          "plain",
          {"", "", "", "storage.example.net", false, std::nullopt}},
@@ -248,6 +293,54 @@ TEST_F(AwsFilesTest, MissingFilesHoldNoProfilesUnreadableOnesFail) {
     const CError absent = AwsFiles{credentials, missing}.ReadProfile("home", profile);
     EXPECT_EQ(absent.GetText(),
               "The AWS profile \"home\" is neither in " + credentials + " nor in " + missing + ".");
+}
+
+// Import names the file and line of what it could not take: in the message when no profile is left,
+// and beside the list of profiles otherwise.
+TEST_F(AwsFilesTest, WhatWasSkippedIsNamedWithItsFileAndLine) {
+    const struct {
+        const char* name;
+        const char* credentials;
+        const char* config;
+        QStringList names;
+        QString message; // with {c} and {k} for the files' paths
+        QStringList skipped;
+    } cases[] = {
+        {"nothing left",
+         "[default]\naws_access_key_id AKID\n",
+         "[default\nregion = r\n",
+         {},
+         "No AWS profile was found in {c} or {k}.\r\n"
+         "\t{c}, line 2: a line that is not \"key = value\"; the section [default] is skipped.\r\n"
+         "\t{k}, line 1: the header \"[default\" has no closing \"]\"; the lines under it are skipped.",
+         {}},
+        {"a bare profile name in the config file",
+         "[home]\naws_access_key_id = AKHOME\n",
+         "[sso-session corp]\nsso_region = r\n[plugins]\n[work]\nregion = r\n",
+         {"home"},
+         "",
+         {"{k}, line 4: [work] is no profile in the config file, which names it [profile work]; it is "
+          "skipped."}},
+        {"one profile of two",
+         "[home]\naws_access_key_id = AKHOME\n[work]\n= AKWORK\n",
+         "",
+         {"home"},
+         "",
+         {"{c}, line 4: a line that is not \"key = value\"; the section [work] is skipped."}},
+    };
+    for (const auto& c : cases) {
+        const QString credentials = write("credentials", c.credentials);
+        const QString config = write("config", c.config);
+        auto paths = [&](QString text) { return text.replace("{c}", credentials).replace("{k}", config); };
+        QStringList names, skipped;
+        const CError error = AwsFiles{credentials, config}.ProfileNames(names, &skipped);
+        EXPECT_EQ(names, c.names) << c.name;
+        EXPECT_EQ(error.GetText(), paths(c.message)) << c.name;
+        QStringList expectedSkipped;
+        for (const QString& line : c.skipped)
+            expectedSkipped << paths(line);
+        EXPECT_EQ(skipped, expectedSkipped) << c.name;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "settings/StorageForm.h"
+#include "settings/StorageKeys.h"
 #include "settings/StorageNames.h"
 
 #include "tests/settings/AccountPrinting.h"
@@ -86,6 +87,9 @@ TEST(CheckStorageNames, NamesTheSettingOrTheFieldThatIsWrong) {
          "and hyphens, and starts and ends with a letter or a digit."},
         {CheckEnteredNames, "https://h", "bkt",
          "Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to 65535."},
+        {CheckEnteredNames, "h.example.com/bkt", "bkt",
+         "Endpoint is wrong.\r\nAn endpoint is a host and port only: please remove \"/bkt\" from it; a "
+         "bucket name goes under Bucket."},
         {CheckEnteredNames, "h", "b/c",
          "Bucket is wrong.\r\nPlease enter the name of the bucket: 3 to 63 lower-case letters, digits, dots "
          "and hyphens, starting and ending with a letter or a digit."},
@@ -94,6 +98,52 @@ TEST(CheckStorageNames, NamesTheSettingOrTheFieldThatIsWrong) {
         const CError error = c.check(QString::fromUtf8(c.server), QString::fromUtf8(c.bucket));
         EXPECT_EQ(error.IsError(), *c.message != '\0') << c.message;
         EXPECT_EQ(error.GetText(), QString::fromUtf8(c.message));
+    }
+}
+
+// The endpoint field takes what providers show; the scheme it had sets the HTTPS box.
+TEST(ParseEnteredEndpoint, TakesTheSchemeAndTheFinalSlashOffAndRefusesAPath) {
+    constexpr char NoEndpoint[] =
+        "Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to 65535.";
+    constexpr std::optional<bool> NoScheme;
+    const struct {
+        const char* text;
+        EnteredEndpoint expected;
+        const char* message; // empty when taken
+    } cases[] = {
+        {"s3.example.com", {"s3.example.com", NoScheme}, ""},
+        {"s3.example.com:443", {"s3.example.com:443", NoScheme}, ""},
+        {"https://s3.example.com", {"s3.example.com", true}, ""},
+        {"HTTP://minio.local:9000/", {"minio.local:9000", false}, ""},
+        {"https://s3.example.com:443/", {"s3.example.com", true}, ""},
+        {"http://s3.example.com:80", {"s3.example.com", false}, ""},
+        {"http://s3.example.com:443", {"s3.example.com:443", false}, ""},
+        {"https://s3.example.com:8443", {"s3.example.com:8443", true}, ""},
+        {"https://[::1]:443", {"[::1]", true}, ""},
+        {"s3.example.com/", {"s3.example.com", NoScheme}, ""},
+        {"https://s3.example.com/bkt",
+         {},
+         "Endpoint is wrong.\r\nAn endpoint is a host and port only: please remove \"/bkt\" from it; a "
+         "bucket name goes under Bucket."},
+        {"h.example.com:9000/a/b/",
+         {},
+         "Endpoint is wrong.\r\nAn endpoint is a host and port only: please remove \"/a/b\" from it; a "
+         "bucket name goes under Bucket."},
+        {"", {}, NoEndpoint},
+        {"https://", {}, NoEndpoint},
+        {"https://https://h", {}, NoEndpoint},
+        {"s3://bkt", {}, NoEndpoint},
+        {"https://user@h", {}, NoEndpoint},
+        {"https://h?x=1", {}, NoEndpoint},
+        {"https://h:0", {}, NoEndpoint},
+    };
+    for (const auto& c : cases) {
+        EnteredEndpoint endpoint{"untouched", false};
+        const CError error = ParseEnteredEndpoint(QString::fromUtf8(c.text), endpoint);
+        EXPECT_EQ(error.GetText(), QString::fromUtf8(c.message)) << '"' << c.text << '"';
+        const EnteredEndpoint expected = *c.message ? EnteredEndpoint{"untouched", false} : c.expected;
+        EXPECT_EQ(endpoint.server, expected.server) << '"' << c.text << '"';
+        EXPECT_EQ(endpoint.https, expected.https) << '"' << c.text << '"';
     }
 }
 
@@ -183,7 +233,7 @@ TEST(ApplyStorageForm, TakesTheAccountWithItsOptionsStoredAndATypedSecret) {
     }
 }
 
-TEST(CheckStorageForm, NamesAndAddressBase) {
+TEST(CheckStorageForm, FieldsInTheOrderTheDialogShowsThem) {
     constexpr char BaseMessage[] = "Public URL base is wrong.\r\nPlease enter an address that starts with "
                                    "http:// or https://, or leave it empty.";
     const struct {
@@ -191,20 +241,65 @@ TEST(CheckStorageForm, NamesAndAddressBase) {
         StorageAccount account;
         const char* message; // none when the values can be taken
     } cases[] = {
-        {"good", {.server = "h:9000", .bucket = "bkt", .publicUrlBase = "HTTPS://cdn.example.com"}, nullptr},
-        {"no endpoint", {.server = "", .bucket = "bkt"}, "Endpoint is wrong.\r\n"},
-        {"no bucket", {.server = "h", .bucket = ""}, "Bucket is wrong.\r\n"},
-        {"address base without a scheme",
+        {"good",
+         {.server = "h:9000", .bucket = "bkt", .accessKey = "AK", .publicUrlBase = "HTTPS://cdn.example.com"},
+         nullptr},
+        {"no endpoint", {.server = "", .bucket = "bkt", .accessKey = "AK"}, "Endpoint is wrong.\r\n"},
+        {"no bucket", {.server = "h", .bucket = "", .accessKey = "AK"}, "Bucket is wrong.\r\n"},
+        {"no access key id before the address base",
          {.server = "h", .bucket = "bkt", .publicUrlBase = "cdn.example.com"},
+         "Access key id is empty.\r\n"},
+        {"address base without a scheme",
+         {.server = "h", .bucket = "bkt", .accessKey = "AK", .publicUrlBase = "cdn.example.com"},
          BaseMessage},
     };
     for (const auto& c : cases) {
-        const CError error = CheckStorageForm({.account = c.account});
+        const CError error = CheckStorageForm({.account = c.account}, "stored secret");
         EXPECT_EQ(error.IsError(), c.message != nullptr) << c.name;
         if (c.message) {
             EXPECT_TRUE(error.GetText().startsWith(QString::fromUtf8(c.message)))
                 << c.name << ": " << error.GetText().toStdString();
         }
+    }
+}
+
+// Both keys sign every request. The dialog's check takes a typed secret or else the keyring's; the
+// check before an upload takes only what the record holds. Each names the key that is missing, the
+// access key id first, where the user enters it.
+TEST(StorageKeys, NameTheMissingKeyWhereItIsEntered) {
+    constexpr char EnteredAccessKey[] =
+        "Access key id is empty.\r\nPlease enter the access key id of your storage account.";
+    constexpr char EnteredSecret[] = "Secret key is empty, and the keyring holds none.\r\nPlease enter the "
+                                     "secret key that belongs to the access key id.";
+    constexpr char StoredAccessKey[] = "The storage account has no access key id.\r\nPlease choose "
+                                       "Storage\u2026 in the menu and enter the access key id.";
+    constexpr char StoredSecret[] = "The storage account has no secret key in the keyring.\r\nPlease "
+                                    "choose Storage\u2026 in the menu and enter the secret key.";
+    const struct {
+        const char* name;
+        const char* accessKey;
+        const char* typedSecret;
+        const char* storedSecret;
+        const char* entered; // the dialog's message; empty when the keys can be taken
+        const char* stored;  // the message before an upload of the record's account
+    } cases[] = {
+        {"both keys, the secret in the keyring", "AKID", "", "stored", "", ""},
+        {"a typed secret is not yet the record's", "AKID", "typed", "", "", StoredSecret},
+        {"no secret anywhere", "AKID", "", "", EnteredSecret, StoredSecret},
+        {"no access key id", "", "typed", "stored", EnteredAccessKey, StoredAccessKey},
+        {"neither key: the access key id is named", "", "", "", EnteredAccessKey, StoredAccessKey},
+    };
+    for (const auto& c : cases) {
+        const CError entered = CheckEnteredKeys(c.accessKey, c.typedSecret, c.storedSecret);
+        EXPECT_EQ(entered.IsError(), *c.entered != '\0') << c.name;
+        EXPECT_EQ(entered.GetText(), QString::fromUtf8(c.entered)) << c.name;
+
+        Settings record;
+        record.m_account.accessKey = c.accessKey;
+        record.m_secret_key = c.storedSecret;
+        const CError stored = CheckStorageKeys(record);
+        EXPECT_EQ(stored.IsError(), *c.stored != '\0') << c.name;
+        EXPECT_EQ(stored.GetText(), QString::fromUtf8(c.stored)) << c.name;
     }
 }
 

@@ -15,7 +15,9 @@
 
 #include <array>
 #include <atomic>
+#include <iterator>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -28,23 +30,24 @@ QString newConnectionName() {
 // The schema, one step per version: step i brings a file of version i to version i + 1. A file
 // records its version in PRAGMA user_version; an empty file has version 0. Steps are only ever
 // added, never changed, because files of every earlier version are out there.
-const std::array<std::array<const char*, 2>, 1> SchemaSteps{{
-    {"CREATE TABLE uploads ("
-     " id INTEGER PRIMARY KEY,"
-     " uploaded_at TEXT NOT NULL," // ISO 8601 in UTC with milliseconds, which sorts by time as text
-     " url TEXT NOT NULL,"
-     " endpoint TEXT NOT NULL,"
-     " bucket TEXT NOT NULL,"
-     " object_key TEXT NOT NULL,"
-     " width INTEGER NOT NULL,"
-     " height INTEGER NOT NULL,"
-     " bytes INTEGER NOT NULL,"
-     " format TEXT NOT NULL,"
-     " thumbnail BLOB,"
-     " state TEXT NOT NULL DEFAULT 'present' CHECK (state IN ('present', 'deleted')))",
-     "CREATE INDEX uploads_by_time ON uploads (uploaded_at)"},
-}};
-constexpr int SchemaVersion = int(SchemaSteps.size());
+const char* const Version1[] = {
+    "CREATE TABLE uploads ("
+    " id INTEGER PRIMARY KEY,"
+    " uploaded_at TEXT NOT NULL," // ISO 8601 in UTC with milliseconds, which sorts by time as text
+    " url TEXT NOT NULL,"
+    " endpoint TEXT NOT NULL,"
+    " bucket TEXT NOT NULL,"
+    " object_key TEXT NOT NULL,"
+    " width INTEGER NOT NULL,"
+    " height INTEGER NOT NULL,"
+    " bytes INTEGER NOT NULL,"
+    " format TEXT NOT NULL,"
+    " thumbnail BLOB,"
+    " state TEXT NOT NULL DEFAULT 'present' CHECK (state IN ('present', 'deleted')))",
+    "CREATE INDEX uploads_by_time ON uploads (uploaded_at)",
+};
+const std::span<const char* const> SchemaSteps[] = {Version1};
+constexpr int SchemaVersion = int(std::size(SchemaSteps));
 
 // A writer waits this long for the other process's lock; one insert holds it for far less.
 constexpr int BusyTimeoutMs = 10000;
@@ -208,46 +211,45 @@ std::optional<int> versionOf(QSqlQuery& query, OpenFailure& failure) {
     return query.value(0).toInt();
 }
 
-// Whether the file holds any table; a file of version 0 that does is somebody else's.
-bool hasTables(QSqlQuery& query) {
-    return !run(query, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")) &&
-           query.value(0).toInt() > 0;
+// Runs statements in order up to the first that fails.
+std::optional<QSqlError> runAll(QSqlQuery& query, const QStringList& statements) {
+    for (const QString& statement : statements)
+        if (auto sql = run(query, statement))
+            return sql;
+    return std::nullopt;
 }
 
-// Brings the file from its version to the current one in one transaction, which also keeps a second
-// process that opens a new file at the same moment from creating the tables twice.
+// Brings the file up to the current version in one transaction, which also keeps a second process
+// that opens a new file at the same moment from creating the tables twice.
 OpenFailure migrate(QSqlQuery& query) {
     if (const auto sql = run(query, QStringLiteral("BEGIN IMMEDIATE")))
         return failureOf(*sql);
-    OpenFailure failure;
-    const std::optional<int> version = versionOf(query, failure);
-    if (!version)
-        ; // failure holds why
-    else if (*version == 0 && hasTables(query))
-        failure = damaged(QStringLiteral("The file holds no upload history."));
-    else
-        for (int step = *version; step < SchemaVersion && !failure.error.IsError(); ++step)
+    // Read again under the lock: the other process may have brought the file up meanwhile.
+    std::optional<QSqlError> sql = run(query, QStringLiteral("PRAGMA user_version"));
+    if (!sql) {
+        const int version = query.value(0).toInt();
+        QStringList statements;
+        for (int step = version; step < SchemaVersion; ++step)
             for (const char* statement : SchemaSteps[step])
-                if (const auto sql = run(query, QLatin1String(statement)); sql && !failure.error.IsError())
-                    failure = failureOf(*sql);
-    if (!failure.error.IsError() && *version < SchemaVersion)
-        if (const auto sql = run(query, QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion)))
-            failure = failureOf(*sql);
-    if (!failure.error.IsError())
-        if (const auto sql = run(query, QStringLiteral("COMMIT")))
-            failure = failureOf(*sql);
-    if (failure.error.IsError())
-        run(query, QStringLiteral("ROLLBACK")); // the failure above is what the caller reports
-    return failure;
+                statements << QLatin1String(statement);
+        if (version < SchemaVersion)
+            statements << QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion);
+        sql = runAll(query, statements << QStringLiteral("COMMIT"));
+    }
+    if (!sql)
+        return {};
+    run(query, QStringLiteral("ROLLBACK")); // the failure before it is the one to report
+    return failureOf(*sql);
 }
 
-bool hasUploadsTable(QSqlQuery& query) {
-    return !run(query, QStringLiteral(
-                           "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'uploads'")) &&
-           query.value(0).toInt() == 1;
+int tableCount(QSqlQuery& query, const QString& condition) {
+    if (run(query, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'") + condition))
+        return -1;
+    return query.value(0).toInt();
 }
 
-// Checks the file, switches it to WAL and migrates it.
+// Checks the file before anything is written to it, so that a file set aside keeps its bytes, then
+// switches it to WAL and migrates it.
 OpenFailure prepareFile(QSqlDatabase& db) {
     QSqlQuery query(db);
     OpenFailure failure;
@@ -260,13 +262,15 @@ OpenFailure prepareFile(QSqlDatabase& db) {
         return failureOf(*sql);
     if (const QString check = query.value(0).toString(); check != QLatin1String("ok"))
         return damaged(check);
+    if (*version == 0 && tableCount(query, {}) != 0)
+        return damaged(QStringLiteral("The file holds no upload history."));
     if (const auto sql = run(query, QStringLiteral("PRAGMA journal_mode = WAL")))
         return failureOf(*sql);
     if (query.value(0).toString() != QLatin1String("wal"))
         return {FileState::Usable,
                 ErrorWithText(QStringLiteral("The file cannot be shared with another process."))};
     failure = migrate(query);
-    if (!failure.error.IsError() && !hasUploadsTable(query))
+    if (!failure.error.IsError() && tableCount(query, QStringLiteral(" AND name = 'uploads'")) != 1)
         return damaged(QStringLiteral("The file holds no upload history."));
     return failure;
 }
@@ -344,7 +348,13 @@ CError HistoryStore::startAfresh(const QString& path, bool newer) {
     return ErrorWithText(m_set_aside_message);
 }
 
+CError HistoryStore::checkOpen() const {
+    return isOpen() ? CError() : ErrorWithText(QStringLiteral("The upload history is not open."));
+}
+
 CError HistoryStore::Add(HistoryEntry& entry) {
+    if (CError error = checkOpen(); error.IsError())
+        return error;
     if (!entry.uploadedAt.isValid())
         entry.uploadedAt = QDateTime::currentDateTimeUtc();
     QSqlQuery query(database(m_connection));
@@ -369,6 +379,8 @@ CError HistoryStore::Add(HistoryEntry& entry) {
 
 std::vector<HistoryEntry> HistoryStore::List(const QString& filter) const {
     std::vector<HistoryEntry> entries;
+    if (!isOpen())
+        return entries;
     QSqlQuery query(database(m_connection));
     query.setForwardOnly(true);
     // A read that fails lists nothing: the file was checked when it was opened, and the window shows
@@ -385,6 +397,8 @@ std::vector<HistoryEntry> HistoryStore::List(const QString& filter) const {
 }
 
 CError HistoryStore::change(const QString& statement, qint64 id, const char* failureText) {
+    if (CError error = checkOpen(); error.IsError())
+        return error;
     QSqlQuery query(database(m_connection));
     query.prepare(statement);
     if (id != 0)

@@ -72,6 +72,7 @@ public:
 
 private:
     void close();
+    CError checkOpen() const;
     // Sets the file aside and opens a new one in its place.
     CError startAfresh(const QString& path, bool newer);
     // Runs one statement that changes rows, with the row id bound when it is not 0.

@@ -447,7 +447,13 @@ TEST_F(CephTest, DeleteFromStorageRemovesTheObjectAndMarksTheEntry) {
         EXPECT_EQ(error.IsError(), !deleted);
         EXPECT_EQ(error.GetText(),
                   deleted ? QString() : "Delete file error.\r\n[" + url + "]\r\n\t" + c.failure);
-        EXPECT_EQ(test_peers::HttpGet(url).status, deleted ? 404 : 200);
+        // A reader who may not list the bucket is told 403 rather than 404 for a key it does not hold;
+        // the object was public, and a DELETE changes no ACL, so either answer means it is gone.
+        const int status = test_peers::HttpGet(url).status;
+        if (deleted)
+            EXPECT_TRUE(status == 404 || status == 403) << status;
+        else
+            EXPECT_EQ(status, 200);
         const std::vector<HistoryEntry> entries = store.List();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries.front().deleted, deleted);

@@ -103,8 +103,8 @@ bool CGlintpostDlg::OnInitDialog() {
     setWindowTitle(AppName);
 
     addCopyCommands();
-    for (const int id :
-         {res::IDS_HELP, res::IDS_SETTINGS, res::IDS_WEBSITE, res::IDS_ABOUT, res::IDS_STORAGE}) {
+    for (const int id : {res::IDS_HISTORY, res::IDS_HELP, res::IDS_SETTINGS, res::IDS_WEBSITE, res::IDS_ABOUT,
+                         res::IDS_STORAGE}) {
         const QString text = res::LoadString(id);
         if (!text.isEmpty())
             m_menu.addAction(text)->setData(id);

@@ -1,6 +1,8 @@
 // The menu button, its commands, the copy commands, and Ctrl+Z.
 #include "app/GlintpostDlg.h"
 
+#include "app/CopyCommands.h"
+#include "app/HistoryDlg.h"
 #include "app/StorageCheck.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/SettingsDlg.h"
@@ -12,32 +14,7 @@
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QShortcut>
-
-namespace {
-
-struct CopyEntry {
-    int id;
-    CopyCommand command;
-};
-
-constexpr CopyEntry CopyEntries[] = {
-    {res::IDS_COPY_LINK, CopyCommand::Link},
-    {res::IDS_COPY_HTML, CopyCommand::Html},
-    {res::IDS_COPY_MARKDOWN, CopyCommand::Markdown},
-};
-
-const CopyEntry* copyEntryOf(int id) {
-    for (const CopyEntry& entry : CopyEntries)
-        if (entry.id == id)
-            return &entry;
-    return nullptr;
-}
-
-} // namespace
 
 void CGlintpostDlg::connectMenu() {
     connect(m_menu_button, &QPushButton::clicked, this, &CGlintpostDlg::OnMenuButton);
@@ -63,7 +40,7 @@ void CGlintpostDlg::connectBadge() {
 }
 
 void CGlintpostDlg::addCopyCommands() {
-    for (const CopyEntry& entry : CopyEntries) {
+    for (const CopyEntry& entry : CopyEntries()) {
         QAction* action = m_menu.addAction(res::LoadString(entry.id));
         action->setData(entry.id);
         m_badge_menu.addAction(action);
@@ -73,14 +50,14 @@ void CGlintpostDlg::addCopyCommands() {
 
 void CGlintpostDlg::enableCopyCommands() {
     for (QAction* action : m_menu.actions())
-        if (copyEntryOf(action->data().toInt()))
+        if (CopyEntryOf(action->data().toInt()))
             action->setEnabled(hasResult());
 }
 
 void CGlintpostDlg::CopyResult(CopyCommand command) {
     if (!hasResult())
         return;
-    QGuiApplication::clipboard()->setMimeData(BuildCopyData(*m_published, command).release());
+    CopyPicture(*m_published, command);
 }
 
 void CGlintpostDlg::OnMenuButton() {
@@ -92,7 +69,7 @@ void CGlintpostDlg::OnMenuButton() {
 }
 
 void CGlintpostDlg::OnCommand(int id) {
-    if (const CopyEntry* copy = copyEntryOf(id)) {
+    if (const CopyEntry* copy = CopyEntryOf(id)) {
         CopyResult(copy->command);
         return;
     }
@@ -112,6 +89,11 @@ void CGlintpostDlg::OnCommand(int id) {
     case res::IDS_ABOUT: {
         CAboutDlg about(&m_settings);
         about.DoModal();
+        break;
+    }
+    case res::IDS_HISTORY: {
+        CHistoryDlg history(m_settings, DefaultHistoryPath(), this);
+        history.DoModal();
         break;
     }
     case res::IDS_STORAGE: {

@@ -25,6 +25,7 @@ inline constexpr int IDS_STORAGE = 136;
 inline constexpr int IDS_COPY_LINK = 137;
 inline constexpr int IDS_COPY_HTML = 138;
 inline constexpr int IDS_COPY_MARKDOWN = 139;
+inline constexpr int IDS_HISTORY = 140;
 
 // Main window controls.
 inline constexpr int IDC_PREVIEW = 1000;

@@ -177,6 +177,8 @@ QString LoadString(int id) {
         return QStringLiteral("Copy HTML");
     case IDS_COPY_MARKDOWN:
         return QStringLiteral("Copy Markdown");
+    case IDS_HISTORY:
+        return QStringLiteral("History\u2026");
     default:
         return {};
     }

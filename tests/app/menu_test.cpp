@@ -75,9 +75,10 @@ TEST_F(MenuTest, PopupOpensRightAlignedUnderTheButton) {
         if (action->isEnabled() && !action->isSeparator())
             enabled << action->text();
     }
-    EXPECT_EQ(texts, (QStringList{"Copy link", "Copy HTML", "Copy Markdown", "", "Help", "Settings",
-                                  "Website", "About", "Storage\u2026"}));
-    EXPECT_EQ(enabled, (QStringList{"Help", "Settings", "Website", "About", "Storage\u2026"}));
+    EXPECT_EQ(texts, (QStringList{"Copy link", "Copy HTML", "Copy Markdown", "", "History\u2026", "Help",
+                                  "Settings", "Website", "About", "Storage\u2026"}));
+    EXPECT_EQ(enabled,
+              (QStringList{"History\u2026", "Help", "Settings", "Website", "About", "Storage\u2026"}));
     const QRect menu = dlg.menu().geometry();
     const QPoint buttonBottomRight = button->mapToGlobal(QPoint(button->width(), button->height()));
     EXPECT_EQ(menu.x() + menu.width(), buttonBottomRight.x());

@@ -1,6 +1,7 @@
 // Uploads and connection tests against real storage: Ceph's RADOS Gateway, which checks
 // signatures, ACLs and bucket policies, over HTTP and HTTPS; a scripted server for the answers
 // that Ceph does not give.
+#include "app/HistoryActions.h"
 #include "app/StorageAccess.h"
 #include "app/StorageCheck.h"
 #include "app/UploadWorker.h"
@@ -11,6 +12,7 @@
 #include "tests/support/peers/HttpGet.h"
 #include "tests/support/peers/ScriptedHttpServer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -398,6 +400,63 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
         EXPECT_TRUE(outcome.report.contains(QString::fromUtf8(row.advice))) << outcome.report.toStdString();
         EXPECT_EQ(outcome.expectedRegion, row.expectedRegion);
         EXPECT_FALSE(steps.isEmpty());
+    }
+}
+
+// Delete from storage, as the history window sends it: the object goes and the entry is marked, or
+// the storage's own refusal comes back and the entry stays as it was.
+TEST_F(CephTest, DeleteFromStorageRemovesTheObjectAndMarksTheEntry) {
+    const QString bucket = ceph.aclBucket();
+    const struct {
+        const char* name;
+        QString accessKey, secretKey;
+        QString entryBucket;
+        QString failure; // empty: the delete succeeds
+    } cases[] = {
+        {"the owner's key", ceph.accessKey(), ceph.secretKey(), bucket, ""},
+        {"a key that may not delete", ceph.otherAccessKey(), ceph.otherSecretKey(), bucket, "[AccessDenied]"},
+        {"an entry of another bucket", ceph.accessKey(), ceph.secretKey(), "elsewhere",
+         "The picture was uploaded to the bucket elsewhere on " + ceph.httpServer() +
+             ", and the storage account now names the bucket " + bucket + " on " + ceph.httpServer() + "."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key =
+            QStringLiteral("history-delete/%1-%2.png").arg(QCoreApplication::applicationPid()).arg(++n);
+        ceph.PutObject(bucket, key, "picture", true, "image/png");
+        const QString url = "http://" + ceph.httpServer() + "/" + bucket + "/" + key;
+        ASSERT_EQ(test_peers::HttpGet(url).status, 200);
+
+        QTemporaryDir dir;
+        HistoryStore store;
+        ASSERT_FALSE(store.Open(dir.filePath("history.sqlite")).IsError());
+        HistoryEntry entry{.url = url,
+                           .endpoint = ceph.httpServer(),
+                           .bucket = c.entryBucket,
+                           .key = key,
+                           .pixels = QSize(1, 1),
+                           .format = "png"};
+        ASSERT_FALSE(store.Add(entry).IsError());
+        StorageAccount account = Account(ceph.httpServer(), bucket, 4, false, true, true);
+        account.accessKey = c.accessKey;
+
+        const CError error = DeleteFromStorage(entry, StorageTargetOf(account, c.secretKey), store);
+
+        const bool deleted = c.failure.isEmpty();
+        EXPECT_EQ(error.IsError(), !deleted);
+        EXPECT_EQ(error.GetText(),
+                  deleted ? QString() : "Delete file error.\r\n[" + url + "]\r\n\t" + c.failure);
+        // A reader who may not list the bucket is told 403 rather than 404 for a key it does not hold;
+        // the object was public, and a DELETE changes no ACL, so either answer means it is gone.
+        const int status = test_peers::HttpGet(url).status;
+        if (deleted)
+            EXPECT_TRUE(status == 404 || status == 403) << status;
+        else
+            EXPECT_EQ(status, 200);
+        const std::vector<HistoryEntry> entries = store.List();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries.front().deleted, deleted);
     }
 }
 

@@ -1,0 +1,425 @@
+#include "history/HistoryStore.h"
+
+#include "base/Folders.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+#include <array>
+#include <atomic>
+#include <iterator>
+#include <optional>
+#include <span>
+
+namespace {
+
+// Each store has a connection of its own, so that two stores never share one in a thread.
+QString newConnectionName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("glintpost-history-%1").arg(++counter);
+}
+
+// The schema, one step per version: step i brings a file of version i to version i + 1. A file
+// records its version in PRAGMA user_version; an empty file has version 0. Steps are only ever
+// added, never changed, because files of every earlier version are out there.
+const char* const Version1[] = {
+    "CREATE TABLE uploads ("
+    " id INTEGER PRIMARY KEY,"
+    " uploaded_at TEXT NOT NULL," // ISO 8601 in UTC with milliseconds, which sorts by time as text
+    " url TEXT NOT NULL,"
+    " endpoint TEXT NOT NULL,"
+    " bucket TEXT NOT NULL,"
+    " object_key TEXT NOT NULL,"
+    " width INTEGER NOT NULL,"
+    " height INTEGER NOT NULL,"
+    " bytes INTEGER NOT NULL,"
+    " format TEXT NOT NULL,"
+    " thumbnail BLOB,"
+    " state TEXT NOT NULL DEFAULT 'present' CHECK (state IN ('present', 'deleted')))",
+    "CREATE INDEX uploads_by_time ON uploads (uploaded_at)",
+};
+const std::span<const char* const> SchemaSteps[] = {Version1};
+constexpr int SchemaVersion = int(std::size(SchemaSteps));
+
+// A writer waits this long for the other process's lock; one insert holds it for far less.
+constexpr int BusyTimeoutMs = 10000;
+constexpr int ThumbnailQuality = 80;
+
+// SQLite's result codes for a file that is not a database or whose pages do not fit together.
+constexpr int SqliteCorrupt = 11;
+constexpr int SqliteNotADatabase = 26;
+
+enum class FileState { Usable, Damaged, Newer };
+
+struct OpenFailure {
+    FileState state = FileState::Usable;
+    CError error;
+};
+
+CError sqlError(const QSqlError& sql) {
+    CError error;
+    error.SetError();
+    error.AddSystemText(sql.databaseText().isEmpty() ? sql.text() : sql.databaseText());
+    return error;
+}
+
+bool isDamage(const QSqlError& sql) {
+    // An extended code keeps the primary one in its low byte.
+    const int primary = sql.nativeErrorCode().toInt() & 0xff;
+    return primary == SqliteCorrupt || primary == SqliteNotADatabase;
+}
+
+OpenFailure failureOf(const QSqlError& sql) {
+    return {isDamage(sql) ? FileState::Damaged : FileState::Usable, sqlError(sql)};
+}
+
+OpenFailure damaged(const QString& why) {
+    return {FileState::Damaged, ErrorWithText(why)};
+}
+
+// Runs one statement and steps to its first row, if it has rows.
+std::optional<QSqlError> run(QSqlQuery& query, const QString& statement) {
+    if (!query.exec(statement))
+        return query.lastError();
+    query.next();
+    return std::nullopt;
+}
+
+QString timeText(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// The file's data and its write-ahead log and index, which belong to it.
+const std::array<const char*, 3> FileSuffixes{"", "-wal", "-shm"};
+
+// A name next to the file that no file has yet: history.sqlite.damaged-20261216T102030Z.
+QString setAsideName(const QString& path, FileState state) {
+    const QString base =
+        path + (state == FileState::Newer ? QStringLiteral(".newer-") : QStringLiteral(".damaged-")) +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + "-wal"); ++n)
+        name = base + QStringLiteral("-%1").arg(n);
+    return name;
+}
+
+CError setAside(const QString& path, const QString& newPath) {
+    for (const char* suffix : FileSuffixes) {
+        const QString from = path + QLatin1String(suffix);
+        if (QFileInfo::exists(from) && !QFile::rename(from, newPath + QLatin1String(suffix))) {
+            CError error;
+            error.SetError();
+            error.AddSystemError(0);
+            error.AddFormat("Cannot move %s to %s.", from, newPath + QLatin1String(suffix));
+            return error;
+        }
+    }
+    return {};
+}
+
+// A new file is made readable by the user only before SQLite opens it; SQLite gives its log and
+// index the same mode. An older file is brought to that mode too.
+CError makePrivateFile(const QString& path) {
+    if (QFileInfo::exists(path)) {
+        if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return ErrorWithText(FormatText("Cannot make %s private.", path));
+        return {};
+    }
+    QFile file;
+    return CreatePrivateFile(path, file);
+}
+
+QSqlDatabase database(const QString& connection) {
+    return QSqlDatabase::database(connection, false);
+}
+
+HistoryEntry entryOf(const QSqlQuery& query) {
+    HistoryEntry entry;
+    entry.id = query.value(0).toLongLong();
+    entry.uploadedAt = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs).toUTC();
+    entry.url = query.value(2).toString();
+    entry.endpoint = query.value(3).toString();
+    entry.bucket = query.value(4).toString();
+    entry.key = query.value(5).toString();
+    entry.pixels = QSize(query.value(6).toInt(), query.value(7).toInt());
+    entry.bytes = query.value(8).toLongLong();
+    entry.format = query.value(9).toString();
+    entry.thumbnail = query.value(10).toByteArray();
+    entry.deleted = query.value(11).toString() == QLatin1String("deleted");
+    return entry;
+}
+
+bool matches(const HistoryEntry& entry, const QString& filter) {
+    return entry.url.contains(filter, Qt::CaseInsensitive) ||
+           HistoryTimeText(entry.uploadedAt).contains(filter, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QByteArray MakeHistoryThumbnail(const QImage& picture) {
+    if (picture.isNull())
+        return {};
+    const QSize size = picture.width() <= HistoryThumbnailSide && picture.height() <= HistoryThumbnailSide
+                           ? picture.size()
+                           : picture.size()
+                                 .scaled(HistoryThumbnailSide, HistoryThumbnailSide, Qt::KeepAspectRatio)
+                                 .expandedTo(QSize(1, 1));
+    // JPEG has no alpha: transparency is drawn over white, as the preview shows it for JPEG.
+    QImage thumbnail(size, QImage::Format_RGB32);
+    thumbnail.fill(Qt::white);
+    {
+        QPainter painter(&thumbnail);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(0, 0), size), picture);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!thumbnail.save(&buffer, "JPEG", ThumbnailQuality))
+        return {}; // a history row without a thumbnail still holds the address
+    return bytes;
+}
+
+QString DefaultHistoryPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Glintpost/history.sqlite");
+}
+
+QString HistoryTimeText(const QDateTime& uploadedAt) {
+    return uploadedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+namespace {
+
+const char* const SelectColumns =
+    "SELECT id, uploaded_at, url, endpoint, bucket, object_key, width, height, bytes, "
+    "format, thumbnail, state FROM uploads";
+
+std::optional<int> versionOf(QSqlQuery& query, OpenFailure& failure) {
+    if (const auto sql = run(query, QStringLiteral("PRAGMA user_version"))) {
+        failure = failureOf(*sql);
+        return std::nullopt;
+    }
+    return query.value(0).toInt();
+}
+
+// Runs statements in order up to the first that fails.
+std::optional<QSqlError> runAll(QSqlQuery& query, const QStringList& statements) {
+    for (const QString& statement : statements)
+        if (auto sql = run(query, statement))
+            return sql;
+    return std::nullopt;
+}
+
+// Brings the file up to the current version in one transaction, which also keeps a second process
+// that opens a new file at the same moment from creating the tables twice.
+OpenFailure migrate(QSqlQuery& query) {
+    if (const auto sql = run(query, QStringLiteral("BEGIN IMMEDIATE")))
+        return failureOf(*sql);
+    // Read again under the lock: the other process may have brought the file up meanwhile.
+    std::optional<QSqlError> sql = run(query, QStringLiteral("PRAGMA user_version"));
+    if (!sql) {
+        const int version = query.value(0).toInt();
+        QStringList statements;
+        for (int step = version; step < SchemaVersion; ++step)
+            for (const char* statement : SchemaSteps[step])
+                statements << QLatin1String(statement);
+        if (version < SchemaVersion)
+            statements << QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion);
+        sql = runAll(query, statements << QStringLiteral("COMMIT"));
+    }
+    if (!sql)
+        return {};
+    run(query, QStringLiteral("ROLLBACK")); // the failure before it is the one to report
+    return failureOf(*sql);
+}
+
+int tableCount(QSqlQuery& query, const QString& condition) {
+    if (run(query, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'") + condition))
+        return -1;
+    return query.value(0).toInt();
+}
+
+// Checks the file before anything is written to it, so that a file set aside keeps its bytes, then
+// switches it to WAL and migrates it.
+OpenFailure prepareFile(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    OpenFailure failure;
+    const std::optional<int> version = versionOf(query, failure);
+    if (!version)
+        return failure;
+    if (*version > SchemaVersion)
+        return {FileState::Newer, ErrorWithText(QStringLiteral("The file was written by a newer version."))};
+    if (const auto sql = run(query, QStringLiteral("PRAGMA quick_check")))
+        return failureOf(*sql);
+    if (const QString check = query.value(0).toString(); check != QLatin1String("ok"))
+        return damaged(check);
+    if (*version == 0 && tableCount(query, {}) != 0)
+        return damaged(QStringLiteral("The file holds no upload history."));
+    if (const auto sql = run(query, QStringLiteral("PRAGMA journal_mode = WAL")))
+        return failureOf(*sql);
+    if (query.value(0).toString() != QLatin1String("wal"))
+        return {FileState::Usable,
+                ErrorWithText(QStringLiteral("The file cannot be shared with another process."))};
+    failure = migrate(query);
+    if (!failure.error.IsError() && tableCount(query, QStringLiteral(" AND name = 'uploads'")) != 1)
+        return damaged(QStringLiteral("The file holds no upload history."));
+    return failure;
+}
+
+OpenFailure openConnection(const QString& connection, const QString& path) {
+    if (CError error = makePrivateFile(path); error.IsError())
+        return {FileState::Usable, error};
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    if (!db.isValid())
+        return {FileState::Usable,
+                ErrorWithText(QStringLiteral("Qt SQL has no SQLite driver (package libqt6sql6-sqlite)."))};
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    return db.open() ? prepareFile(db) : failureOf(db.lastError());
+}
+
+} // namespace
+
+HistoryStore::HistoryStore() : m_connection(newConnectionName()) {}
+
+HistoryStore::~HistoryStore() {
+    close();
+}
+
+void HistoryStore::close() {
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    database(m_connection).close();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool HistoryStore::isOpen() const {
+    return database(m_connection).isOpen();
+}
+
+QString HistoryStore::setAsideMessage() const {
+    return m_set_aside_message;
+}
+
+CError HistoryStore::Open(const QString& path) {
+    close();
+    m_set_aside_message.clear();
+    const QString folder = QFileInfo(path).absolutePath();
+    CError error = CreateFolder(folder);
+    if (!error.IsError())
+        error = CheckPrivateFolder(folder, true);
+    if (!error.IsError()) {
+        const OpenFailure failure = openConnection(m_connection, path);
+        error = failure.state == FileState::Usable ? failure.error
+                                                   : startAfresh(path, failure.state == FileState::Newer);
+    }
+    if (error.IsError() && m_set_aside_message.isEmpty()) {
+        close();
+        error.AddFormat("Cannot open the upload history %s.", path);
+    }
+    return error;
+}
+
+CError HistoryStore::startAfresh(const QString& path, bool newer) {
+    close();
+    const QString aside = setAsideName(path, newer ? FileState::Newer : FileState::Damaged);
+    CError error = setAside(path, aside);
+    if (!error.IsError())
+        error = openConnection(m_connection, path).error;
+    if (error.IsError())
+        return error;
+    m_set_aside_message =
+        newer ? FormatText(
+                    "The upload history %s was written by a newer version of the program. It was moved to "
+                    "%s, and a new history was started.",
+                    path, aside)
+              : FormatText(
+                    "The upload history %s is damaged. It was moved to %s, and a new history was started.",
+                    path, aside);
+    return ErrorWithText(m_set_aside_message);
+}
+
+CError HistoryStore::checkOpen() const {
+    return isOpen() ? CError() : ErrorWithText(QStringLiteral("The upload history is not open."));
+}
+
+CError HistoryStore::Add(HistoryEntry& entry) {
+    if (CError error = checkOpen(); error.IsError())
+        return error;
+    if (!entry.uploadedAt.isValid())
+        entry.uploadedAt = QDateTime::currentDateTimeUtc();
+    QSqlQuery query(database(m_connection));
+    query.prepare(QStringLiteral(
+        "INSERT INTO uploads (uploaded_at, url, endpoint, bucket, object_key, width, height, bytes, format, "
+        "thumbnail, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariant& value :
+         {QVariant(timeText(entry.uploadedAt)), QVariant(entry.url), QVariant(entry.endpoint),
+          QVariant(entry.bucket), QVariant(entry.key), QVariant(entry.pixels.width()),
+          QVariant(entry.pixels.height()), QVariant(entry.bytes), QVariant(entry.format),
+          QVariant(entry.thumbnail),
+          QVariant(entry.deleted ? QStringLiteral("deleted") : QStringLiteral("present"))})
+        query.addBindValue(value);
+    if (!query.exec()) {
+        CError error = sqlError(query.lastError());
+        error.AddText(QStringLiteral("Cannot add the upload to the history."));
+        return error;
+    }
+    entry.id = query.lastInsertId().toLongLong();
+    return {};
+}
+
+std::vector<HistoryEntry> HistoryStore::List(const QString& filter) const {
+    std::vector<HistoryEntry> entries;
+    if (!isOpen())
+        return entries;
+    QSqlQuery query(database(m_connection));
+    query.setForwardOnly(true);
+    // A read that fails lists nothing: the file was checked when it was opened, and the window shows
+    // an empty list rather than a message for each keystroke in the filter.
+    if (!query.exec(QLatin1String(SelectColumns) + QStringLiteral(" ORDER BY uploaded_at DESC, id DESC")))
+        return entries;
+    const QString wanted = filter.trimmed();
+    while (query.next()) {
+        HistoryEntry entry = entryOf(query);
+        if (wanted.isEmpty() || matches(entry, wanted))
+            entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+CError HistoryStore::change(const QString& statement, qint64 id, const char* failureText) {
+    if (CError error = checkOpen(); error.IsError())
+        return error;
+    QSqlQuery query(database(m_connection));
+    query.prepare(statement);
+    if (id != 0)
+        query.addBindValue(id);
+    if (query.exec())
+        return {};
+    CError error = sqlError(query.lastError());
+    error.AddText(QLatin1String(failureText));
+    return error;
+}
+
+CError HistoryStore::MarkDeleted(qint64 id) {
+    return change(QStringLiteral("UPDATE uploads SET state = 'deleted' WHERE id = ?"), id,
+                  "Cannot mark the upload as deleted in the history.");
+}
+
+CError HistoryStore::Remove(qint64 id) {
+    return change(QStringLiteral("DELETE FROM uploads WHERE id = ?"), id,
+                  "Cannot remove the upload from the history.");
+}
+
+CError HistoryStore::Clear() {
+    return change(QStringLiteral("DELETE FROM uploads"), 0, "Cannot clear the history.");
+}

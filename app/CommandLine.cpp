@@ -29,6 +29,16 @@ QString localPathOf(const QString& argument) {
     return argument;
 }
 
+// The absolute path a picture argument names; empty for a URL of anything but a local file.
+QString picturePathOf(const QString& argument, const QString& workingDirectory) {
+    const QString path = localPathOf(argument);
+    return path.isEmpty() ? QString() : QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(path));
+}
+
+CommandLine notALocalFile(const QString& argument, const QString& program) {
+    return refused(FormatText("'%s' is not a local file.", argument), program);
+}
+
 // Options that Qt's application objects take out of the command line before the program sees it:
 // those of the platform and the window system, with a value and without.
 const char* const QtOptionsWithValue[] = {"platform",        "platformpluginpath", "platformtheme", "plugin",
@@ -57,7 +67,11 @@ struct Options {
     explicit Options(QCommandLineParser& parser)
         : help(parser.addHelpOption()), version(parser.addVersionOption()) {
         parser.setApplicationDescription(
-            FormatText("%s shows the picture on the clipboard, converts it and uploads it.", AppName));
+            FormatText("%s shows the picture on the clipboard, converts it and uploads it.\n\n"
+                       "%s upload [--format url|markdown|html] [--png|--jpeg] FILE...\n"
+                       "uploads picture files without a window and prints their addresses;\n"
+                       "'%s upload --help' tells more.",
+                       AppName, AppName.toLower(), AppName.toLower()));
         parser.addPositionalArgument(
             QStringLiteral("picture"),
             QStringLiteral("A picture file to open, as if it were dropped on the window."),
@@ -71,10 +85,95 @@ struct Options {
     QCommandLineOption version;
 };
 
+QString programOf(const QStringList& arguments) {
+    return arguments.isEmpty() ? AppName.toLower() : arguments.first().section(u'/', -1);
+}
+
+bool isUploadCommand(const QStringList& arguments) {
+    return arguments.size() > 1 && arguments.at(1) == QLatin1String(UploadCommandName);
+}
+
+// The upload command's options.
+struct UploadOptions {
+    // Qt's help option would offer --help-all, and the toolkit's options mean nothing here.
+    explicit UploadOptions(QCommandLineParser& parser)
+        : help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help.")),
+          output(QStringLiteral("format"),
+                 QStringLiteral("What to print for each picture: url (the default), markdown or html."),
+                 QStringLiteral("format"), QStringLiteral("url")),
+          png(QStringLiteral("png"), QStringLiteral("Convert every picture to PNG.")),
+          jpeg(QStringLiteral("jpeg"), QStringLiteral("Convert every picture to JPEG.")) {
+        parser.setApplicationDescription(
+            QStringLiteral("Uploads each picture file as if it were dropped on the window and converted,\n"
+                           "with the window's account and settings, and prints one line per file on\n"
+                           "standard output, in the order given. A file that fails is reported on\n"
+                           "standard error, and the exit status is then 1."));
+        parser.addOptions({help, output, png, jpeg});
+        parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The picture files to upload."),
+                                     QStringLiteral("FILE..."));
+    }
+
+    QCommandLineOption help;
+    QCommandLineOption output;
+    QCommandLineOption png;
+    QCommandLineOption jpeg;
+};
+
+std::optional<UploadOutput> uploadOutputNamed(const QString& name) {
+    if (name == QLatin1String("url"))
+        return UploadOutput::Url;
+    if (name == QLatin1String("markdown"))
+        return UploadOutput::Markdown;
+    if (name == QLatin1String("html"))
+        return UploadOutput::Html;
+    return std::nullopt;
+}
+
+// "upload" and what follows it; the first argument is the program.
+CommandLine parseUpload(const QStringList& arguments, const QString& workingDirectory) {
+    QCommandLineParser parser;
+    const UploadOptions options(parser);
+    const QString command = programOf(arguments) + u' ' + QLatin1String(UploadCommandName);
+    if (!parser.parse(QStringList{arguments.first()} + arguments.mid(2)))
+        return refused(parser.errorText(), command);
+
+    CommandLine line;
+    if (parser.isSet(options.help)) {
+        line.action = CommandLine::Action::ShowHelp;
+        // Qt's usage line names the program alone.
+        line.text =
+            FormatText("Usage: %s [options] FILE...\n", command) + parser.helpText().section(u'\n', 1);
+        return line;
+    }
+    const std::optional<UploadOutput> output = uploadOutputNamed(parser.value(options.output));
+    if (!output)
+        return refused(FormatText("'%s' is not an output format: give url, markdown or html.",
+                                  parser.value(options.output)),
+                       command);
+    if (parser.isSet(options.png) && parser.isSet(options.jpeg))
+        return refused(QStringLiteral("--png and --jpeg cannot be given together."), command);
+    if (parser.positionalArguments().isEmpty())
+        return refused(QStringLiteral("no picture file to upload."), command);
+
+    line.action = CommandLine::Action::Upload;
+    line.output = *output;
+    if (parser.isSet(options.png))
+        line.format = OutputFormat::Png;
+    else if (parser.isSet(options.jpeg))
+        line.format = OutputFormat::Jpeg;
+    for (const QString& argument : parser.positionalArguments()) {
+        const QString path = picturePathOf(argument, workingDirectory);
+        if (path.isEmpty())
+            return notALocalFile(argument, command);
+        line.uploads.push_back({argument, path});
+    }
+    return line;
+}
+
 CommandLine parseWith(QCommandLineParser& parser, const QStringList& arguments,
                       const QString& workingDirectory) {
     const Options options(parser);
-    const QString program = arguments.isEmpty() ? AppName.toLower() : arguments.first().section(u'/', -1);
+    const QString program = programOf(arguments);
     // parse() rather than process(): process() would end the program with status 1 on its own.
     if (!parser.parse(arguments))
         return refused(parser.errorText(), program);
@@ -94,10 +193,9 @@ CommandLine parseWith(QCommandLineParser& parser, const QStringList& arguments,
     if (paths.size() > 1)
         return refused(QStringLiteral("only one picture can be opened at a time."), program);
     if (paths.size() == 1) {
-        const QString path = localPathOf(paths.first());
-        if (path.isEmpty())
-            return refused(FormatText("'%s' is not a local file.", paths.first()), program);
-        line.path = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(path));
+        line.path = picturePathOf(paths.first(), workingDirectory);
+        if (line.path.isEmpty())
+            return notALocalFile(paths.first(), program);
     }
     return line;
 }
@@ -105,11 +203,16 @@ CommandLine parseWith(QCommandLineParser& parser, const QStringList& arguments,
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& workingDirectory) {
+    if (isUploadCommand(arguments))
+        return parseUpload(arguments, workingDirectory);
     QCommandLineParser parser;
     return parseWith(parser, arguments, workingDirectory);
 }
 
 CommandLine ParseBeforeWindowSystem(const QStringList& arguments, const QString& workingDirectory) {
+    // The upload command opens no window, so the window system's options mean nothing to it.
+    if (isUploadCommand(arguments))
+        return parseUpload(arguments, workingDirectory);
     QCommandLineParser parser;
     acceptQtOptions(parser);
     return parseWith(parser, arguments, workingDirectory);

@@ -1,8 +1,26 @@
 #pragma once
 
+#include "base/OutputFormat.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// What the upload command prints for each uploaded picture.
+enum class UploadOutput {
+    Url,      // the public address
+    Markdown, // the Markdown image, as Copy Markdown gives it
+    Html,     // the img snippet, as Copy HTML gives it
+};
+
+// The picture files the upload command is given, in the order given.
+struct UploadFileArgument {
+    QString name; // as the command line gave it, for messages
+    QString path; // absolute
+};
 
 // What the program was asked to do by its arguments.
 struct CommandLine {
@@ -11,13 +29,23 @@ struct CommandLine {
         ShowVersion, // print text to standard output and end with status 0
         ShowHelp,    // likewise
         Refuse,      // print text to standard error and end with status 2
+        Upload,      // "upload": upload the files without a window
     };
     Action action = Action::Run;
     // Absolute; empty when no picture was named.
     QString path;
     QString text;
     int exitStatus = 0;
+
+    // The upload command's files and choices.
+    std::vector<UploadFileArgument> uploads;
+    UploadOutput output = UploadOutput::Url;
+    // The format every file is converted to; the one suggested for each picture when unset.
+    std::optional<OutputFormat> format;
 };
+
+// The subcommand that uploads files without a window; it comes first on the command line.
+inline constexpr const char* UploadCommandName = "upload";
 
 // The exit status of a command line the program does not understand.
 inline constexpr int UsageExitStatus = 2;

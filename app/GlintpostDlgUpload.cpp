@@ -1,7 +1,7 @@
 // Convert, the upload worker, and dragging the result out.
 #include "app/GlintpostDlg.h"
 
-#include "app/StorageAccess.h"
+#include "app/FileConversion.h"
 #include "base/AppStrings.h"
 #include "kit/ErrorBox.h"
 #include "kit/MessagePresenter.h"
@@ -9,7 +9,6 @@
 #include "preview/DragBadge.h"
 #include "preview/StaticBitmap.h"
 #include "publish/DragData.h"
-#include "publish/FileNames.h"
 #include "publish/HtmlFormat.h"
 #include "settings/StorageKeys.h"
 
@@ -43,11 +42,11 @@ void CGlintpostDlg::OnConvert() {
         return;
     }
     m_file_format = chosenFormat();
-    m_file_path = m_settings.m_convert_folder + NewConvertFileName(m_file_format);
+    m_file_path = NewConvertPath(m_settings.m_convert_folder, m_file_format);
     CError error = m_preview->Convert(m_file_path, QString::fromLatin1(RowOf(m_file_format).mime),
                                       static_cast<std::uint32_t>(m_settings.m_jpeg_quality));
     if (error.IsError()) {
-        error.AddText(QStringLiteral("Convert image error."));
+        AddConvertContext(error);
         kit::ShowError(error, nullptr, QStringLiteral("Error."), 0);
         return;
     }
@@ -60,10 +59,7 @@ void CGlintpostDlg::OnConvert() {
 void CGlintpostDlg::startUploadWorker() {
     // The copies are taken here, on the user-interface thread, so that nothing the worker uses can
     // change under it: a settings dialog may run during the upload.
-    const StorageAccount& account = m_settings.m_account;
-    const UploadJob job{m_file_path, StorageTargetOf(account, m_settings.m_secret_key), m_settings.m_user_id,
-                        m_picture_generation, PublicAddressOf(account)};
-    m_upload_worker.Start(job);
+    m_upload_worker.Start(UploadJobOf(m_settings, m_file_path, m_picture_generation));
 }
 
 void CGlintpostDlg::OnUploadFinished(const UploadOutcome& outcome) {

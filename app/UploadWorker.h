@@ -1,25 +1,14 @@
 #pragma once
 
+#include "app/FileUpload.h"
 #include "base/CancellationToken.h"
 #include "base/Error.h"
-#include "publish/PublicUrl.h"
-#include "s3/S3Target.h"
 
 #include <QObject>
 #include <QString>
 #include <QThread>
 
 #include <memory>
-
-// What one upload works on, copied when it starts.
-struct UploadJob {
-    QString path;
-    S3Target target;
-    QString userId;
-    unsigned generation;
-    // Where the uploaded file can be read; the first accounts' address when left empty.
-    PublicAddress address{};
-};
 
 // How one upload ended.
 struct UploadOutcome {
@@ -65,7 +54,7 @@ signals:
 
 private:
     void UploadThreadProc(const UploadJob& job);
-    CError UploadConvertedFile(const UploadJob& job);
+    CError UploadWithProgress(const UploadJob& job);
 
     std::unique_ptr<QThread> m_thread;
     CancellationToken m_cancel;

@@ -1,11 +1,13 @@
 #include "app/CommandLine.h"
 #include "app/GlintpostApp.h"
+#include "app/UploadCommand.h"
 #include "base/AppStrings.h"
 #include "image/PictureMemory.h"
 #include "resources/desktop/AppId.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -54,9 +56,25 @@ int answer(const CommandLine& line) {
         std::fputs(qPrintable(line.text), stderr);
         return line.exitStatus;
     case CommandLine::Action::Run:
+    case CommandLine::Action::Upload:
         break;
     }
     return -1;
+}
+
+// Refused or damaged pictures are handled and reported by the program; the libraries' own
+// diagnostics would only reach a terminal.
+void quietenPictureLibraries() {
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false\nqt.svg*=false"));
+}
+
+// The upload command draws pictures, and text in SVG documents needs the fonts of a GUI application;
+// Qt's offscreen platform gives one without a display, whatever display there is.
+int runUploadCommand(int argc, char** argv, const CommandLine& line) {
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QGuiApplication app(argc, argv);
+    quietenPictureLibraries();
+    return RunUploadCommand(line);
 }
 
 } // namespace
@@ -67,9 +85,12 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    // The version, the help and a refused line need no display, so they are answered before one is
-    // opened.
-    if (ParseBeforeWindowSystem(arguments, QDir::currentPath()).action != CommandLine::Action::Run) {
+    // The upload command, the version, the help and a refused line need no display, so they are
+    // answered before one is opened.
+    const CommandLine early = ParseBeforeWindowSystem(arguments, QDir::currentPath());
+    if (early.action == CommandLine::Action::Upload)
+        return runUploadCommand(argc, argv, early);
+    if (early.action != CommandLine::Action::Run) {
         QCoreApplication core(argc, argv);
         return answer(ParseBeforeWindowSystem(QCoreApplication::arguments(), QDir::currentPath()));
     }
@@ -82,9 +103,7 @@ int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
     if (const int status = answer(line); status >= 0)
         return status;
-    // Refused or damaged pictures are handled and reported by the program; the libraries' own
-    // diagnostics would only reach a terminal.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false\nqt.svg*=false"));
+    quietenPictureLibraries();
     QApplication::setQuitOnLastWindowClosed(false);
     CGlintpostApp glintpost;
     return glintpost.Run(line.path) == -1 ? EXIT_FAILURE : EXIT_SUCCESS;

@@ -38,3 +38,7 @@ std::uint32_t PixelFormatOf(QImage::Format format) {
         return PixelFormat32bppRGB;
     }
 }
+
+std::uint32_t PixelFormatOfDecoded(const QImage& picture) {
+    return picture.isNull() ? PixelFormat32bppRGB : PixelFormatOf(picture.format());
+}

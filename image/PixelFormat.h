@@ -24,6 +24,9 @@ inline bool HasAlpha(std::uint32_t pixelFormat) {
 
 // The code for a decoded picture's format. Formats without a counterpart get a code without alpha.
 std::uint32_t PixelFormatOf(QImage::Format format);
+// The code for a picture decoded from a file. A file that could not be decoded (a null picture) has
+// no format of its own and counts as a picture without alpha.
+std::uint32_t PixelFormatOfDecoded(const QImage& picture);
 
 // How 32-bit rows (blue, green, red, alpha on a little-endian machine) are read in place for a code:
 // with alpha only for PixelFormat32bppARGB; otherwise the fourth byte is ignored.

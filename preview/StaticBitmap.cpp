@@ -118,8 +118,7 @@ void CStaticBitmap::LoadDroppedFile(const QString& path) {
     m_bits_size = 0;
     m_source_width = decoded.image.width();
     m_source_height = decoded.image.height();
-    // An undecodable file has no format of its own; it counts as a picture without alpha.
-    m_pixel_format = decoded.image.isNull() ? PixelFormat32bppRGB : PixelFormatOf(decoded.image.format());
+    m_pixel_format = PixelFormatOfDecoded(decoded.image);
     ResetForNewPicture();
     FitToMaxSize();
     UpdateScrollBars();

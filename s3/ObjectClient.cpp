@@ -35,10 +35,6 @@ QString Sha256OfFile(const QString& filePath) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QString ObjectKey(const QString& folder, const QString& fileName) {
-    return folder + QLatin1Char('/') + fileName;
-}
-
 // The request signed with version 4 for the target's region: the signed headers in the order they go
 // on the wire, then the Authorization.
 HttpHeaderList SignedV4Headers(const sigv4::Request& request, const S3Target& target, const QDateTime& time) {
@@ -53,6 +49,10 @@ HttpHeaderList SignedV4Headers(const sigv4::Request& request, const S3Target& ta
 }
 
 } // namespace
+
+QString ObjectKey(const QString& folder, const QString& fileName) {
+    return folder + QLatin1Char('/') + fileName;
+}
 
 ObjectAddress AddressOf(const S3Target& target, const QString& objectKey) {
     const BucketLocation location = LocateBucket(target.bucket, target.endpoint, target.options.pathStyle);

@@ -10,6 +10,9 @@
 
 #include <functional>
 
+// The key under which a file is stored: "<folder>/<file name>".
+QString ObjectKey(const QString& folder, const QString& fileName);
+
 // The object requests of S3PutClient, failing with AmazonException: for s3/ itself, where the
 // connection check tells the failures apart. Everything outside s3/ uses S3PutClient.
 //

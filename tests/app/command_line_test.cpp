@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using Action = CommandLine::Action;
@@ -88,6 +90,119 @@ const EarlyCase earlyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(, EarlyCases, testing::ValuesIn(earlyCases),
                          [](const testing::TestParamInfo<EarlyCase>& info) { return info.param.name; });
+
+// The upload command: its files in the order given, what it prints and which format it forces; a
+// line it cannot run is refused with the usage status, before and after the window system alike.
+struct UploadLineCase {
+    const char* name;
+    QStringList arguments; // after the program's name
+    Action action;
+    QStringList paths;
+    UploadOutput output;
+    std::optional<OutputFormat> format;
+    QString textPart; // found in the text printed; empty: nothing to check
+};
+
+class UploadLineCases : public testing::TestWithParam<UploadLineCase> {};
+
+TEST_P(UploadLineCases, FilesOutputAndFormat) {
+    InitAppStrings();
+    const UploadLineCase& c = GetParam();
+    for (const auto parse : {ParseCommandLine, ParseBeforeWindowSystem}) {
+        const CommandLine line = parse(QStringList{"/usr/bin/glintpost"} + c.arguments, "/home/ann/pictures");
+        EXPECT_EQ(line.action, c.action) << line.text.toStdString();
+        EXPECT_EQ(line.exitStatus, c.action == Action::Refuse ? UsageExitStatus : 0);
+        QStringList paths;
+        for (const UploadFileArgument& file : line.uploads)
+            paths.append(file.path);
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(line.output, c.output);
+        EXPECT_EQ(line.format, c.format);
+        if (!c.textPart.isEmpty()) {
+            EXPECT_TRUE(line.text.contains(c.textPart)) << line.text.toStdString();
+        }
+    }
+}
+
+using Output = UploadOutput;
+const UploadLineCase uploadLineCases[] = {
+    {"FilesInOrder",
+     {"upload", "b.png", "/tmp/a.jpg", "file:///tmp/my%20shot.png"},
+     Action::Upload,
+     {"/home/ann/pictures/b.png", "/tmp/a.jpg", "/tmp/my shot.png"},
+     Output::Url,
+     {},
+     ""},
+    {"Markdown",
+     {"upload", "--format", "markdown", "a.png"},
+     Action::Upload,
+     {"/home/ann/pictures/a.png"},
+     Output::Markdown,
+     {},
+     ""},
+    {"HtmlWithEquals",
+     {"upload", "--format=html", "a.png"},
+     Action::Upload,
+     {"/home/ann/pictures/a.png"},
+     Output::Html,
+     {},
+     ""},
+    {"Png",
+     {"upload", "--png", "a.jpg"},
+     Action::Upload,
+     {"/home/ann/pictures/a.jpg"},
+     Output::Url,
+     OutputFormat::Png,
+     ""},
+    {"Jpeg",
+     {"upload", "a.png", "--jpeg"},
+     Action::Upload,
+     {"/home/ann/pictures/a.png"},
+     Output::Url,
+     OutputFormat::Jpeg,
+     ""},
+    {"FileNamedLikeAnOption",
+     {"upload", "--", "-a.png"},
+     Action::Upload,
+     {"/home/ann/pictures/-a.png"},
+     Output::Url,
+     {},
+     ""},
+    {"Help", {"upload", "--help"}, Action::ShowHelp, {}, Output::Url, {}, "glintpost upload [options] FILE"},
+    {"NoFile", {"upload"}, Action::Refuse, {}, Output::Url, {}, "no picture file to upload"},
+    {"UnknownFormat",
+     {"upload", "--format", "bbcode", "a.png"},
+     Action::Refuse,
+     {},
+     Output::Url,
+     {},
+     "'bbcode' is not an output format"},
+    {"BothFormats",
+     {"upload", "--png", "--jpeg", "a.png"},
+     Action::Refuse,
+     {},
+     Output::Url,
+     {},
+     "--png and --jpeg"},
+    {"WindowSystemOption",
+     {"upload", "-platform", "xcb", "a.png"},
+     Action::Refuse,
+     {},
+     Output::Url,
+     {},
+     "Try 'glintpost upload --help'"},
+    {"RemoteUrl",
+     {"upload", "https://example.com/a.png"},
+     Action::Refuse,
+     {},
+     Output::Url,
+     {},
+     "not a local file"},
+    {"UploadAfterAFile", {"a.png", "upload"}, Action::Refuse, {}, Output::Url, {}, "one picture"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, UploadLineCases, testing::ValuesIn(uploadLineCases),
+                         [](const testing::TestParamInfo<UploadLineCase>& info) { return info.param.name; });
 
 struct WindowSystemCase {
     const char* name;

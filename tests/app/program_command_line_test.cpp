@@ -47,6 +47,13 @@ const ProgramCase programCases[] = {
      "",
      false,
      "glintpost: only one picture can be opened at a time.\nTry 'glintpost --help' for more information.\n"},
+    {"UploadHelp", {"upload", "--help"}, 0, "Usage: glintpost upload [options] FILE...\n", true, ""},
+    {"UploadWithoutFile",
+     {"upload"},
+     2,
+     "",
+     false,
+     "glintpost upload: no picture file to upload.\nTry 'glintpost upload --help' for more information.\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(, ProgramCommandLine, testing::ValuesIn(programCases),

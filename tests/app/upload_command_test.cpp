@@ -1,0 +1,295 @@
+// The program's upload command, run as an editor or a script runs it, against s3rver and the Ceph
+// gateway: what it prints, its exit status, what the printed addresses serve and what the history
+// keeps.
+#include "base/AppStrings.h"
+#include "history/HistoryStore.h"
+#include "settings/RegistryStore.h"
+
+#include "tests/support/LoopbackServers.h"
+#include "tests/support/TempUserStore.h"
+#include "tests/support/peers/CephRgw.h"
+#include "tests/support/peers/HttpGet.h"
+#include "tests/support/peers/S3rver.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The user id as the store keeps it, reversed; addresses carry it the right way round.
+const QString StoredUserId = QStringLiteral("fedcba9876543210");
+const char* const UserId = "0123456789abcdef";
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage gradient(int width, int height, QImage::Format format, int alpha) {
+    QImage image(width, height, format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(x % 256, y % 256, 90, (x + y) % 2 ? 255 : alpha));
+    return image;
+}
+
+// The picture files the cases name, each small and showing one rule.
+QByteArray fixture(const QString& name) {
+    if (name == "photo.png") // opaque: JPEG is suggested
+        return encoded(gradient(300, 200, QImage::Format_RGB32, 255), "PNG");
+    if (name == "alpha.png") // partly transparent: PNG is suggested
+        return encoded(gradient(120, 80, QImage::Format_ARGB32, 128), "PNG");
+    if (name == "wide.jpg") // over the maximum size of 500
+        return encoded(gradient(900, 600, QImage::Format_RGB32, 255), "JPEG");
+    if (name == "drawing.svg")
+        return "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='48'>"
+               "<rect x='4' y='4' width='40' height='30' fill='#3070c0'/>"
+               "<text x='8' y='40' font-size='10'>Hi</text></svg>";
+    return "this is no picture";
+}
+
+enum class Server { S3rver, Ceph, Unreachable };
+
+// What one uploaded file must be at its address.
+struct Served {
+    const char* format; // the reader's name: "png", "jpeg"
+    int width;
+    int height;
+};
+
+struct CommandCase {
+    const char* name;
+    Server server;
+    QStringList arguments; // after "upload"; fixture files by name
+    int exitStatus;
+    // The whole standard output and standard error as patterns: ADDR stands for an address of a new
+    // object, ending in its extension; CONVERTED for the converted file's path in the convert folder.
+    QString out;
+    QString err;
+    std::vector<Served> served; // one for each ADDR, in order
+    bool withSecret = true;
+    bool withoutDisplay = false;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UploadCommand : public testing::TestWithParam<CommandCase> {
+protected:
+    void SetUp() override {
+        InitAppStrings(); // the keyring entry carries the program's name
+        const CommandCase& c = GetParam();
+        server = serverName();
+        QString keyringText;
+        ASSERT_TRUE(KeyringSecretStore().WriteSecret("m_secret_key", c.withSecret ? secretKey() : QString(),
+                                                     keyringText))
+            << keyringText.toStdString();
+        user.writeValue(user.appFile(), "m_convert_folder", convert.path() + "/");
+        user.writeValue(user.appFile(), "m_upload_server", server);
+        user.writeValue(user.appFile(), "m_bucket", bucket());
+        user.writeValue(user.appFile(), "m_access_key", accessKey());
+        user.writeValue(user.makerFile(), "i", StoredUserId);
+        for (const QString& argument : c.arguments)
+            if (!argument.startsWith("--"))
+                writeFixture(argument);
+    }
+
+    void TearDown() override {
+        QString keyringText;
+        // The next test of the session sets its own; none finds this one's.
+        KeyringSecretStore().WriteSecret("m_secret_key", QString(), keyringText);
+    }
+
+    void writeFixture(const QString& name) const {
+        QFile file(files.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fixture(name));
+    }
+
+    QString serverName() const {
+        switch (GetParam().server) {
+        case Server::S3rver:
+            return s3->server();
+        case Server::Ceph:
+            return ceph->httpServer();
+        case Server::Unreachable:
+            break;
+        }
+        return QStringLiteral("127.0.0.1:%1").arg(testing_support::unusedPort());
+    }
+    QString bucket() const { return GetParam().server == Server::Ceph ? ceph->aclBucket() : s3->bucket(); }
+    QString accessKey() const {
+        return GetParam().server == Server::Ceph ? ceph->accessKey() : test_peers::S3rver::accessKey();
+    }
+    QString secretKey() const {
+        return GetParam().server == Server::Ceph ? ceph->secretKey() : test_peers::S3rver::secretKey();
+    }
+
+    // The pattern of the case with its placeholders filled in, anchored to the whole text.
+    QRegularExpression expected(const QString& pattern) const {
+        QString escaped = QRegularExpression::escape(pattern);
+        const QString address = QRegularExpression::escape(
+            QStringLiteral("http://%1.%2/%3/").arg(bucket(), server, QString::fromLatin1(UserId)));
+        for (const QString extension : {"png", "jpg"})
+            escaped.replace("ADDR\\." + extension, "(" + address + "[0-9a-f]{32}\\." + extension + ")");
+        escaped.replace("CONVERTED", QRegularExpression::escape(convert.path()) + "/[0-9a-f]{32}\\.[a-z]+");
+        return QRegularExpression(QRegularExpression::anchoredPattern(escaped));
+    }
+
+    // Runs the program in the folder of the fixtures, with a data folder of its own for the history.
+    void run() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", data.path());
+        if (GetParam().withoutDisplay) {
+            environment.remove("DISPLAY");
+            environment.remove("WAYLAND_DISPLAY");
+        }
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(files.path());
+        program.start(QStringLiteral(GLINTPOST_EXECUTABLE), QStringList{"upload"} + GetParam().arguments);
+        ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+    }
+
+    std::unique_ptr<test_peers::S3rver> s3 =
+        GetParam().server == Server::Ceph ? nullptr : std::make_unique<test_peers::S3rver>();
+    std::unique_ptr<test_peers::CephRgw> ceph =
+        GetParam().server == Server::Ceph ? std::make_unique<test_peers::CephRgw>() : nullptr;
+    testing_support::TempUserStore user; // the program inherits its XDG_CONFIG_HOME
+    QString server;
+    QTemporaryDir convert;
+    QTemporaryDir data;
+    QTemporaryDir files;
+    QProcess program;
+};
+
+TEST_P(UploadCommand, PrintsEachAddressThatServesItsPicture) {
+    const CommandCase& c = GetParam();
+    run();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), c.exitStatus);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    const QRegularExpressionMatch outMatch = expected(c.out).match(out);
+    ASSERT_TRUE(outMatch.hasMatch()) << out.toStdString() << "\nstandard error: " << err.toStdString();
+    EXPECT_TRUE(expected(c.err).match(err).hasMatch()) << err.toStdString();
+
+    QStringList addresses;
+    for (int i = 1; i <= outMatch.lastCapturedIndex(); ++i)
+        addresses.append(outMatch.captured(i));
+    ASSERT_EQ(std::size_t(addresses.size()), c.served.size());
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const Served& served = c.served[std::size_t(i)];
+        SCOPED_TRACE(addresses[i].toStdString());
+        test_peers::Fetched fetched = test_peers::HttpGet(addresses[i]);
+        EXPECT_EQ(fetched.status, 200);
+        QBuffer body(&fetched.body);
+        QImageReader reader(&body);
+        EXPECT_EQ(reader.format(), QByteArray(served.format));
+        EXPECT_EQ(reader.read().size(), QSize(served.width, served.height));
+    }
+
+    // Each upload is in the history, newest first; the converted files are gone.
+    HistoryStore history;
+    ASSERT_FALSE(history.Open(data.path() + "/Glintpost/history.sqlite").IsError());
+    QStringList recorded;
+    for (const HistoryEntry& entry : history.List())
+        recorded.prepend(entry.url);
+    EXPECT_EQ(recorded, addresses);
+    EXPECT_TRUE(QDir(convert.path()).isEmpty());
+}
+
+const QString Photo = "ADDR.jpg\n";
+const QString Alpha = "ADDR.png\n";
+
+const CommandCase commandCases[] = {
+    {"OnePng", Server::S3rver, {"photo.png"}, 0, Photo, "", {{"jpeg", 300, 200}}},
+    {"PngWithAlpha", Server::S3rver, {"alpha.png"}, 0, Alpha, "", {{"png", 120, 80}}},
+    {"Svg", Server::S3rver, {"drawing.svg"}, 0, "ADDR.png\n", "", {{"png", 64, 48}}},
+    {"FittedToTheMaximumSize", Server::S3rver, {"wide.jpg"}, 0, Photo, "", {{"jpeg", 500, 333}}},
+    {"TwoFilesInTheirOrder",
+     Server::S3rver,
+     {"alpha.png", "photo.png"},
+     0,
+     Alpha + Photo,
+     "",
+     {{"png", 120, 80}, {"jpeg", 300, 200}}},
+    {"BrokenFileInTheMiddle",
+     Server::S3rver,
+     {"photo.png", "broken.png", "alpha.png"},
+     1,
+     Photo + Alpha,
+     "broken.png: Convert image error. Save file error. [CONVERTED] Image is empty\n",
+     {{"jpeg", 300, 200}, {"png", 120, 80}}},
+    {"PngChosen", Server::S3rver, {"--png", "photo.png"}, 0, "ADDR.png\n", "", {{"png", 300, 200}}},
+    {"JpegChosen", Server::S3rver, {"--jpeg", "alpha.png"}, 0, "ADDR.jpg\n", "", {{"jpeg", 120, 80}}},
+    {"Url", Server::S3rver, {"--format", "url", "alpha.png"}, 0, Alpha, "", {{"png", 120, 80}}},
+    {"Markdown",
+     Server::S3rver,
+     {"--format", "markdown", "alpha.png"},
+     0,
+     "![](ADDR.png)\n",
+     "",
+     {{"png", 120, 80}}},
+    {"Html",
+     Server::S3rver,
+     {"--format=html", "alpha.png"},
+     0,
+     "<img src=\"ADDR.png\" alt=\"image\" width=\"120\" height=\"80\" border=\"0\"/>\n",
+     "",
+     {{"png", 120, 80}}},
+    {"MissingSecret",
+     Server::S3rver,
+     {"photo.png", "alpha.png"},
+     1,
+     "",
+     "photo.png: The keyring holds no secret key for the storage account: enter it with Storage... in the "
+     "menu.\n"
+     "alpha.png: The keyring holds no secret key for the storage account: enter it with Storage... in the "
+     "menu.\n",
+     {},
+     false},
+    {"UnreachableEndpoint",
+     Server::Unreachable,
+     {"photo.png"},
+     1,
+     "",
+     "photo.png: Upload file error. [CONVERTED] Error on HttpSendRequest Couldn't connect to server\n",
+     {}},
+    {"WithoutADisplay",
+     Server::S3rver,
+     {"drawing.svg", "photo.png"},
+     0,
+     "ADDR.png\n" + Photo,
+     "",
+     {{"png", 64, 48}, {"jpeg", 300, 200}},
+     true,
+     true},
+    // A server that checks the signature, with the account's own default: version 2 and the ACL.
+    {"CephSigned",
+     Server::Ceph,
+     {"photo.png", "alpha.png"},
+     0,
+     Photo + Alpha,
+     "",
+     {{"jpeg", 300, 200}, {"png", 120, 80}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, UploadCommand, testing::ValuesIn(commandCases),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+} // namespace

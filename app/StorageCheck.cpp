@@ -19,6 +19,11 @@ StorageTestOutcome RunStorageTestWithin(const StorageTestInput& input, const Sto
     check.publicUrlOf = [address, userId = input.userId](const QString& path) {
         return PublicUrl(address, userId, path);
     };
+    PublicAddress bucketAddress = address;
+    bucketAddress.base.clear();
+    check.bucketUrlOf = [bucketAddress, userId = input.userId](const QString& path) {
+        return PublicUrl(bucketAddress, userId, path);
+    };
     check.limits = limits;
 
     const Diagnosis diagnosis = CheckConnection(check, control.Token(), control.onStep);

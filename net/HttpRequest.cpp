@@ -74,7 +74,8 @@ bool HoldsControlCharacters(const HttpHeaderList& headers) {
     return false;
 }
 
-TransportFault FaultOf(CURLcode code) {
+// The kind of failure that the code alone tells.
+TransportFault KindOf(CURLcode code) {
     switch (code) {
     case CURLE_OK:
         return TransportFault::None;
@@ -95,9 +96,69 @@ TransportFault FaultOf(CURLcode code) {
         return TransportFault::Unreachable;
     case CURLE_OPERATION_TIMEDOUT:
         return TransportFault::Timeout;
+    // A TLS port closes on a plain request, or answers it with a TLS alert.
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return TransportFault::NotHttp;
     default:
         return TransportFault::Other;
     }
+}
+
+// The causes that only libcurl's error buffer names, with what to change for them: the words that
+// libcurl or OpenSSL put there, in the spellings of the versions in use.
+struct KnownCause {
+    TransportFault fault;
+    std::array<const char*, 3> markers;
+    // Null where only the caller knows what to change.
+    const char* advice;
+};
+
+const KnownCause KnownCauses[] = {
+    {TransportFault::UnknownIssuer,
+     {"unable to get local issuer certificate", "self-signed certificate", "self signed certificate"},
+     "The authority that signed the server's certificate is not trusted here: name its certificate "
+     "file in SSL_CERT_FILE, or add it to the system's CA store."},
+    {TransportFault::NameMismatch,
+     {"no alternative certificate subject name matches", "does not match target host name", nullptr},
+     "The server's certificate is made out for another name: enter the host name that the certificate "
+     "names in the endpoint, not an IP address or another name of the server."},
+    {TransportFault::CertificateExpired,
+     {"certificate has expired", "certificate is not yet valid", nullptr},
+     "The server's certificate is out of date: the server needs a valid certificate (check also this "
+     "computer's date)."},
+    {TransportFault::NotTls, {"wrong version number", nullptr, nullptr}, nullptr},
+    {TransportFault::NotHttp, {"Received HTTP/0.9", nullptr, nullptr}, nullptr},
+};
+
+// The cause that the account names, for a failure whose code leaves the cause open.
+const KnownCause* CauseOf(CURLcode code, QByteArrayView account) {
+    const TransportFault kind = KindOf(code);
+    if (kind == TransportFault::Unreachable || kind == TransportFault::Timeout ||
+        kind == TransportFault::None)
+        return nullptr;
+    for (const KnownCause& cause : KnownCauses) {
+        for (const char* marker : cause.markers) {
+            if (marker && account.contains(QByteArrayView(marker)))
+                return &cause;
+        }
+    }
+    return nullptr;
+}
+
+TransportFault FaultOf(CURLcode code, QByteArrayView account) {
+    const KnownCause* cause = CauseOf(code, account);
+    return cause ? cause->fault : KindOf(code);
+}
+
+// libcurl's account without the kind of failure that it often ends with, which goes first anyway.
+QString AccountBeside(const QString& category, QString account) {
+    if (account == category)
+        return {};
+    const QString tail = QStringLiteral(": ") + category;
+    if (account.endsWith(tail))
+        account.chop(tail.size());
+    return account;
 }
 
 // The request's header lines for curl: the caller's lines in their order, then the agent. curl adds
@@ -283,7 +344,14 @@ bool HttpRequest::SetMethodOn(void* session) const {
 
 QString HttpRequest::TransportText() const {
     const auto result = static_cast<CURLcode>(m_last_result);
-    return result == CURLE_OK ? QString() : QString::fromUtf8(curl_easy_strerror(result));
+    if (result == CURLE_OK)
+        return {};
+    QString text = QString::fromUtf8(curl_easy_strerror(result));
+    if (const QString account = AccountBeside(text, TransportDetail()); !account.isEmpty())
+        text += QStringLiteral(": ") + account;
+    if (const KnownCause* cause = CauseOf(result, m_error_text.data()); cause && cause->advice)
+        text += QStringLiteral(". ") + QString::fromLatin1(cause->advice);
+    return text;
 }
 
 QString HttpRequest::TransportDetail() const {
@@ -292,7 +360,7 @@ QString HttpRequest::TransportDetail() const {
 
 TransportError HttpRequest::TransportFailure(const char* text) const {
     return TransportError(QString::fromLatin1(text), TransportText(), TransportDetail(),
-                          FaultOf(static_cast<CURLcode>(m_last_result)));
+                          FaultOf(static_cast<CURLcode>(m_last_result), m_error_text.data()));
 }
 
 bool HttpRequest::Connected() const {

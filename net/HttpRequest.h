@@ -98,7 +98,8 @@ private:
     // Sets the method on the curl handle.
     bool SetMethodOn(void* session) const;
     void NoteActivity();
-    // libcurl's text for how the last transfer ended; empty when it ended well.
+    // The one text of how the last transfer failed, as TransportError::systemText() describes it;
+    // empty when it ended well.
     QString TransportText() const;
     // libcurl's account of how the last transfer ended; empty when it gave none.
     QString TransportDetail() const;

@@ -6,12 +6,25 @@
 
 // How a request failed below HTTP, told apart for a diagnosis.
 enum class TransportFault {
-    None,        // the server answered, or the failure is not the network's
-    Tls,         // the secure connection could not be made or its peer not verified
-    Unreachable, // the host name is not known, or nothing accepts the connection
-    Timeout,     // no connection in time, or no progress for too long
+    None,               // the server answered, or the failure is not the network's
+    Tls,                // the secure connection could not be made or its peer not verified, for
+                        // a reason of its own
+    UnknownIssuer,      // the peer's certificate is signed by an authority that is not trusted here
+    NameMismatch,       // the peer's certificate does not name the host that was asked for
+    CertificateExpired, // the peer's certificate has expired, or is not valid yet
+    NotTls,             // the peer answered the handshake with something other than TLS
+    NotHttp,            // the peer closed without an answer, or answered with something other than HTTP
+    Unreachable,        // the host name is not known, or nothing accepts the connection
+    Timeout,            // no connection in time, or no progress for too long
     Other,
 };
+
+// Whether the secure connection failed, whatever the reason.
+constexpr bool IsTlsFault(TransportFault fault) {
+    return fault == TransportFault::Tls || fault == TransportFault::UnknownIssuer ||
+           fault == TransportFault::NameMismatch || fault == TransportFault::CertificateExpired ||
+           fault == TransportFault::NotTls;
+}
 
 // The one exception of the HTTP transport. Its message is a fixed text for the step that failed;
 // its callers turn it into their own failure at their boundary.
@@ -23,10 +36,13 @@ public:
           m_fault(fault) {}
 
     const QString& message() const { return m_message; }
-    // libcurl's text for the kind of failure ("Couldn't connect to server"); empty for failures
-    // that are not libcurl's and for the transport's own limits.
+    // What every caller shows of a failure that libcurl reported, on one line: libcurl's text for
+    // the kind of failure ("Couldn't connect to server"), then its account of this very failure,
+    // then what to change where the cause has a remedy of its own. Empty for failures that are not
+    // libcurl's and for the transport's own limits.
     const QString& systemText() const { return m_system_text; }
-    // libcurl's account of this very failure, naming the host, port or time; empty when it gave none.
+    // libcurl's account of this very failure alone, naming the host, port or time; empty when it
+    // gave none.
     const QString& detail() const { return m_detail; }
     TransportFault fault() const { return m_fault; }
 

@@ -48,22 +48,63 @@ bool demandsVersion4(const AmazonException& failure) {
            message.contains(QStringLiteral("Signature Version 4"), Qt::CaseInsensitive);
 }
 
+// The transport's text as the end of a sentence; it may already end with advice of its own.
+QString sentenceOf(const QString& text) {
+    return text.endsWith(u'.') ? text : text + u'.';
+}
+
+// The endpoint's port speaks the other scheme than the one set; the dialog's "Use HTTPS" box
+// decides which one the requests speak.
+std::optional<Diagnosis> schemeMismatch(CheckStep step, const AmazonException& failure,
+                                        const CheckContext& context, const QString& text) {
+    // The public address may have a scheme of its own; the endpoint was already reached.
+    if (step == CheckStep::PublicRead)
+        return std::nullopt;
+    const QString host = hostOf(step, context);
+    const bool https = context.target.options.https;
+    if (https && failure.GetTransportFault() == TransportFault::NotTls)
+        return Diagnosis{
+            Finding::SchemeMismatch,
+            QStringLiteral("The secure connection to %1 failed: %2\r\nThe port speaks plain HTTP, "
+                           "not HTTPS: turn off \"Use HTTPS\", or enter the port where the "
+                           "server speaks HTTPS.")
+                .arg(host, sentenceOf(text)),
+            std::nullopt};
+    if (!https && failure.GetTransportFault() == TransportFault::NotHttp)
+        return Diagnosis{Finding::SchemeMismatch,
+                         QStringLiteral("%1 gave no HTTP answer: %2\r\nThe port speaks HTTPS, not plain "
+                                        "HTTP: turn on \"Use HTTPS\".")
+                             .arg(host, sentenceOf(text)),
+                         std::nullopt};
+    return std::nullopt;
+}
+
 Diagnosis transportDiagnosis(CheckStep step, const AmazonException& failure, const CheckContext& context) {
     const QString host = hostOf(step, context);
-    const QString detail = failure.GetSystemText().isEmpty() ? failure.GetMessage() : failure.GetSystemText();
+    const QString text = failure.GetSystemText().isEmpty() ? failure.GetMessage() : failure.GetSystemText();
+    if (auto mismatch = schemeMismatch(step, failure, context, text))
+        return *mismatch;
     switch (failure.GetTransportFault()) {
+    // The transport's text already says what to change.
+    case TransportFault::UnknownIssuer:
+    case TransportFault::NameMismatch:
+    case TransportFault::CertificateExpired:
+        return {Finding::TlsFailure,
+                QStringLiteral("The secure connection to %1 failed: %2").arg(host, sentenceOf(text)),
+                std::nullopt};
     case TransportFault::Tls:
+    case TransportFault::NotTls:
         return {Finding::TlsFailure,
                 QStringLiteral(
-                    "The secure connection to %1 failed: %2.\r\nCheck that the server speaks HTTPS on this "
+                    "The secure connection to %1 failed: %2\r\nCheck that the server speaks HTTPS on this "
                     "port and that its certificate is valid for that host name and signed by an "
                     "authority this computer trusts.")
-                    .arg(host, detail),
+                    .arg(host, sentenceOf(text)),
                 std::nullopt};
     case TransportFault::Unreachable: {
-        QString advice = QStringLiteral("%1 cannot be reached: %2.\r\nCheck the endpoint, its port and the "
+        QString advice = QStringLiteral("%1 cannot be reached: %2\r\nCheck the endpoint, its port and the "
                                         "network.")
-                             .arg(host, detail);
+                             .arg(host, sentenceOf(text));
         if (step != CheckStep::PublicRead && !context.target.options.pathStyle)
             advice +=
                 QStringLiteral(" If the server does not serve buckets as host names, turn on path-style "
@@ -71,14 +112,14 @@ Diagnosis transportDiagnosis(CheckStep step, const AmazonException& failure, con
         return {Finding::Unreachable, advice, std::nullopt};
     }
     case TransportFault::Timeout:
-        return {Finding::Timeout,
-                QStringLiteral(
-                    "%1 did not answer in time: %2.\r\nCheck the endpoint and its port; a firewall may "
-                    "be dropping the connection.")
-                    .arg(host, detail),
-                std::nullopt};
+        return {
+            Finding::Timeout,
+            QStringLiteral("%1 did not answer in time: %2\r\nCheck the endpoint and its port; a firewall may "
+                           "be dropping the connection.")
+                .arg(host, sentenceOf(text)),
+            std::nullopt};
     default:
-        return {Finding::Other, QStringLiteral("The request to %1 failed: %2.").arg(host, detail),
+        return {Finding::Other, QStringLiteral("The request to %1 failed: %2").arg(host, sentenceOf(text)),
                 std::nullopt};
     }
 }
@@ -151,6 +192,19 @@ QString writeTestObject(const QTemporaryDir& folder) {
     return path;
 }
 
+// Whether an anonymous read at the address gets the test object.
+bool servedAt(const QString& url, const TransferLimits& limits, const CancellationToken& cancel) {
+    try {
+        const HttpResponse read = FetchAnonymously(url, limits, cancel);
+        return read.statusCode == 200 && read.body == TestContent;
+    } catch (const AmazonException&) {
+        // A cancel ends the test; any other failure leaves the public read's own diagnosis.
+        if (cancel.IsCancelled())
+            throw;
+        return false;
+    }
+}
+
 } // namespace
 
 Diagnosis Diagnose(CheckStep step, const AmazonException& failure, const CheckContext& context) {
@@ -161,14 +215,34 @@ Diagnosis Diagnose(CheckStep step, const AmazonException& failure, const CheckCo
     return serviceDiagnosis(step, failure, context);
 }
 
-Diagnosis DiagnosePublicRead(const HttpResponse& response, bool sameBytes, const CheckContext& context) {
+Diagnosis DiagnosePublicRead(const HttpResponse& response, bool sameBytes, bool servedAtBucketUrl,
+                             const CheckContext& context) {
     if (response.statusCode == 200 && sameBytes)
         return {Finding::Works,
                 QStringLiteral("The storage works: a test object was stored, read back without credentials "
                                "at\r\n%1\r\nand deleted.")
                     .arg(context.publicUrl),
                 std::nullopt};
-    if (response.statusCode == 401 || response.statusCode == 403)
+    const QString answer = response.statusCode == 200 ? QStringLiteral("other content")
+                                                      : QStringLiteral("status %1").arg(response.statusCode);
+    // S3 refuses an anonymous read of an object that is not there as it refuses a private one, so a
+    // refusal at the public address alone does not tell a wrong base from a bucket that is not public.
+    if (servedAtBucketUrl)
+        return {Finding::WrongPublicBase,
+                QStringLiteral("The public URL base does not serve this bucket: the test object was stored "
+                               "and can be read without credentials at the bucket's own address\r\n%1\r\nbut "
+                               "not at its public address\r\n%2\r\n(%3).\r\nCorrect the public URL base, or "
+                               "leave it empty to use the bucket's own address.")
+                    .arg(context.bucketUrl, context.publicUrl, answer),
+                std::nullopt};
+    if (response.statusCode == 401 || response.statusCode == 403) {
+        if (context.target.options.publicAcl)
+            return {Finding::NotPublic,
+                    QStringLiteral("The test object was stored with a public-read ACL, but it cannot be read "
+                                   "without credentials at\r\n%1\r\nThe bucket ignores or refuses ACLs: make "
+                                   "its objects public with a bucket policy instead.")
+                        .arg(context.publicUrl),
+                    std::nullopt};
         return {Finding::NotPublic,
                 QStringLiteral(
                     "The test object was stored, but it cannot be read without credentials at\r\n%1\r\n"
@@ -176,8 +250,7 @@ Diagnosis DiagnosePublicRead(const HttpResponse& response, bool sameBytes, const
                     "public with an ACL\".")
                     .arg(context.publicUrl),
                 std::nullopt};
-    const QString answer = response.statusCode == 200 ? QStringLiteral("other content")
-                                                      : QStringLiteral("status %1").arg(response.statusCode);
+    }
     return {
         Finding::NotAtPublicUrl,
         QStringLiteral("The test object was stored, but\r\n%1\r\ndoes not serve it (%2).\r\nCheck the public "
@@ -208,6 +281,7 @@ Diagnosis CheckConnection(const ConnectionCheckInput& input, const CancellationT
         const QString path = writeTestObject(folder);
         const QString fileName = GetFileName(path);
         context.publicUrl = input.publicUrlOf(path);
+        context.bucketUrl = input.bucketUrlOf(path);
 
         step(0, QStringLiteral("Storing a test object…"));
         client.PutFile(path, input.folder, {});
@@ -215,7 +289,11 @@ Diagnosis CheckConnection(const ConnectionCheckInput& input, const CancellationT
         current = CheckStep::PublicRead;
         step(40, QStringLiteral("Reading it back without credentials…"));
         const HttpResponse read = FetchAnonymously(context.publicUrl, input.limits, cancel);
-        const Diagnosis readDiagnosis = DiagnosePublicRead(read, read.body == TestContent, context);
+        const bool served = read.statusCode == 200 && read.body == TestContent;
+        const bool servedAtBucketUrl = !served && context.bucketUrl != context.publicUrl &&
+                                       servedAt(context.bucketUrl, input.limits, cancel);
+        const Diagnosis readDiagnosis =
+            DiagnosePublicRead(read, read.body == TestContent, servedAtBucketUrl, context);
 
         // Whatever the read found, the object does not stay.
         current = CheckStep::Delete;

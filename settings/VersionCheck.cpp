@@ -38,11 +38,12 @@ CError connectionFailure(const QString& systemText, const char* what) {
     return error;
 }
 
-// libcurl's own account of the failure where it gave one, as it names the host, port and time.
+// The transport's text where libcurl failed, which names the host, port and time and what to
+// change; libcurl's account of a transfer that the transport's own limits ended.
 QString accountOf(const TransportError& failure) {
-    if (!failure.detail().isEmpty())
-        return failure.detail();
-    return failure.systemText().isEmpty() ? failure.message() : failure.systemText();
+    if (!failure.systemText().isEmpty())
+        return failure.systemText();
+    return failure.detail().isEmpty() ? failure.message() : failure.detail();
 }
 
 // Without an answer the address could not be opened; a transfer that breaks off after the answer

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -135,10 +136,55 @@ TEST_F(CephUploadTest, AWrongSecretIsRefusedAndSaysSo) {
     }
 }
 
+// An upload whose secure connection fails says why, in libcurl's own words, and what to change.
+TEST_F(CephUploadTest, AFailedSecureConnectionSaysWhyAndWhatToChange) {
+    const struct {
+        const char* name;
+        const char* server; // "{https-port}" stands for the gateway's HTTPS port
+        bool trustTestCa;
+        const char* explanation; // below the upload's own lines
+    } cases[] = {
+        {"authority not trusted", "s3.localhost:{https-port}", false,
+         "SSL peer certificate or SSH remote key was not OK: SSL certificate problem: unable to get local "
+         "issuer certificate. The authority that signed the server's certificate is not trusted here: name "
+         "its certificate file in SSL_CERT_FILE, or add it to the system's CA store."},
+        {"certificate for another name", "elsewhere.localhost:{https-port}", true,
+         "SSL peer certificate or SSH remote key was not OK: SSL: no alternative certificate subject name "
+         "matches target host name 'elsewhere.localhost'. The server's certificate is made out for another "
+         "name: enter the host name that the certificate names in the endpoint, not an IP address or another "
+         "name of the server."},
+    };
+    const QString path = CreatePicture(QStringLiteral("0123456789abcdef0123456789abcdef.png"), "picture");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString server = QString::fromLatin1(c.server).replace(QStringLiteral("{https-port}"),
+                                                                     QString::number(ceph.httpsPort()));
+        if (!c.trustTestCa)
+            qunsetenv("SSL_CERT_FILE");
+        const UploadOutcome outcome = Upload(Account(server, ceph.policyBucket(), 4, true, true, false),
+                                             ceph.accessKey(), ceph.secretKey(), path);
+        qputenv("SSL_CERT_FILE", ceph.caFile().toLocal8Bit());
+        EXPECT_EQ(outcome.error.GetText(), QStringLiteral("Upload file error.\r\n[%1]\r\n\tError on "
+                                                          "HttpSendRequestEx\r\n\t\t%2")
+                                               .arg(path, QString::fromUtf8(c.explanation)));
+        EXPECT_TRUE(outcome.url.isEmpty());
+    }
+}
+
 // Where a row's storage is.
 enum class Peer { CephHttp, CephHttps, Scripted, Nothing };
 
-// The connection test's diagnosis, one row per thing that can be wrong.
+// The report with what varies from run to run made constant: the test object's name, the time
+// libcurl waited and the version of OpenSSL that it names.
+QString Steady(QString report) {
+    report.replace(QRegularExpression(QStringLiteral("test-[0-9a-f]{32}\\.txt")),
+                   QStringLiteral("test-#.txt"));
+    report.replace(QRegularExpression(QStringLiteral("after [0-9]+ ms")), QStringLiteral("after # ms"));
+    report.replace(QRegularExpression(QStringLiteral("OpenSSL/[0-9.]+")), QStringLiteral("OpenSSL/#"));
+    return report;
+}
+
+// The connection test's diagnosis, one row per thing that can be wrong, each with the whole report.
 TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
     const QByteArray regionError =
         "<Error><Code>AuthorizationHeaderMalformed</Code><Message>The authorization header is malformed; the "
@@ -152,6 +198,8 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
     // What the test stores and, from a public address that serves it, reads back.
     const QByteArray testObject = "This object tests the storage settings and is deleted at once.\n";
     const QByteArray deleteError = "<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>";
+    // A name that reaches the gateway on loopback but that its certificate does not name.
+    const QString unnamedHost = QStringLiteral("elsewhere.localhost");
     struct Row {
         const char* name;
         Peer peer;
@@ -162,7 +210,9 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
         std::function<void(StorageTestInput&)> spoil;
         std::vector<ScriptedReply> script;
         bool passed;
-        const char* advice; // the sentence that says what to change
+        // The whole report, in which {http}, {https} and {scripted} stand for the servers' "host:port",
+        // {http-port} and {https-port} for the gateway's ports, and "#" for what Steady makes constant.
+        const char* report;
         std::optional<QString> expectedRegion;
         bool cancelFirst = false;
     };
@@ -176,7 +226,8 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          keep,
          {},
          true,
-         "read back without credentials",
+         "The storage works: a test object was stored, read back without credentials at\r\n"
+         "https://{https}/gp-policy/user42/test-#.txt\r\nand deleted.",
          {}},
         {"works: V2, ACL, HTTP, virtual-hosted",
          Peer::CephHttp,
@@ -186,7 +237,8 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          keep,
          {},
          true,
-         "read back without credentials",
+         "The storage works: a test object was stored, read back without credentials at\r\n"
+         "http://gp-acl.{http}/user42/test-#.txt\r\nand deleted.",
          {}},
         {"unknown key",
          Peer::CephHttp,
@@ -196,7 +248,8 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          [](StorageTestInput& in) { in.account.accessKey = QStringLiteral("NOSUCHKEY0000000000X"); },
          {},
          false,
-         "Check the access key id",
+         "The service does not know the access key id \"NOSUCHKEY0000000000X\".\r\nCheck the access key id: "
+         "a key of another account or service does not work here.",
          {}},
         {"wrong secret",
          Peer::CephHttp,
@@ -206,7 +259,8 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          [](StorageTestInput& in) { in.secretKey = QStringLiteral("wrong"); },
          {},
          false,
-         "Enter the secret key again.",
+         "The service refused the signature: the secret key does not belong to the access key id.\r\nEnter "
+         "the secret key again. If it is right, check the region.",
          {}},
         {"bucket missing",
          Peer::CephHttp,
@@ -216,7 +270,8 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          [](StorageTestInput& in) { in.account.bucket = QStringLiteral("gp-no-such-bucket"); },
          {},
          false,
-         "Check the bucket name, or create the bucket.",
+         "The bucket \"gp-no-such-bucket\" does not exist on {http}.\r\nCheck the bucket name, or create the "
+         "bucket.",
          {}},
         {"another user's bucket",
          Peer::CephHttp,
@@ -229,9 +284,10 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          },
          {},
          false,
-         "Give the key's user the right to put objects.",
+         "The key may not store objects in the bucket \"gp-policy\".\r\nGive the key's user the right to put "
+         "objects.",
          {}},
-        {"not public",
+        {"not public, without the ACL",
          Peer::CephHttp,
          4,
          false,
@@ -239,7 +295,41 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          [this](StorageTestInput& in) { in.account.bucket = ceph.privateBucket(); },
          {},
          false,
-         "Make the bucket's objects public with a bucket policy",
+         "The test object was stored, but it cannot be read without credentials at\r\n"
+         "http://{http}/gp-private/user42/test-#.txt\r\nMake the bucket's objects public with a bucket "
+         "policy, or turn on \"Make uploads public with an ACL\".",
+         {}},
+        // The gateway's private bucket keeps its objects private whatever their ACL says.
+        {"not public, with the ACL",
+         Peer::CephHttp,
+         4,
+         true,
+         true,
+         [this](StorageTestInput& in) { in.account.bucket = ceph.privateBucket(); },
+         {},
+         false,
+         "The test object was stored with a public-read ACL, but it cannot be read without credentials at\r\n"
+         "http://{http}/gp-private/user42/test-#.txt\r\nThe bucket ignores or refuses ACLs: make its "
+         "objects public with a bucket policy instead.",
+         {}},
+        // S3 refuses an object that is not there as it refuses a private one: the other public bucket
+        // answers 403, though the account's own bucket is public.
+        {"public URL base of another bucket",
+         Peer::CephHttp,
+         4,
+         false,
+         true,
+         [this](StorageTestInput& in) {
+             in.account.publicUrlBase =
+                 QStringLiteral("http://%1/%2").arg(ceph.httpServer(), ceph.aclBucket());
+         },
+         {},
+         false,
+         "The public URL base does not serve this bucket: the test object was stored and can be read without "
+         "credentials at the bucket's own address\r\nhttp://{http}/gp-policy/user42/test-#.txt\r\nbut not at "
+         "its public address\r\nhttp://{http}/gp-acl/user42/test-#.txt\r\n(status 403).\r\nCorrect the "
+         "public "
+         "URL base, or leave it empty to use the bucket's own address.",
          {}},
         {"public address serves nothing",
          Peer::CephHttp,
@@ -247,22 +337,43 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          false,
          true,
          [this](StorageTestInput& in) {
+             in.account.bucket = ceph.privateBucket();
              in.account.publicUrlBase =
                  QStringLiteral("http://") + ceph.httpServer() + QStringLiteral("/gp-nowhere");
          },
          {},
          false,
-         "Check the public URL base and the path-style setting.",
+         "The test object was stored, but\r\nhttp://{http}/gp-nowhere/user42/test-#.txt\r\ndoes not serve it "
+         "(status 404).\r\nCheck the public URL base and the path-style setting.",
          {}},
-        {"certificate not trusted",
+        {"certificate authority not trusted",
          Peer::CephHttps,
          4,
          false,
          true,
-         [](StorageTestInput&) { qputenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt"); },
+         [](StorageTestInput&) { qunsetenv("SSL_CERT_FILE"); },
          {},
          false,
-         "signed by an authority this computer trusts",
+         "The secure connection to {https} failed: SSL peer certificate or SSH remote key was not OK: SSL "
+         "certificate problem: unable to get local issuer certificate. The authority that signed the "
+         "server's certificate is not trusted here: name its certificate file in SSL_CERT_FILE, or add it "
+         "to the system's CA store.",
+         {}},
+        {"certificate for another name",
+         Peer::CephHttps,
+         4,
+         false,
+         true,
+         [this, unnamedHost](StorageTestInput& in) {
+             in.account.server = QStringLiteral("%1:%2").arg(unnamedHost).arg(ceph.httpsPort());
+         },
+         {},
+         false,
+         "The secure connection to elsewhere.localhost:{https-port} failed: SSL peer certificate or SSH "
+         "remote "
+         "key was not OK: SSL: no alternative certificate subject name matches target host name "
+         "'elsewhere.localhost'. The server's certificate is made out for another name: enter the host name "
+         "that the certificate names in the endpoint, not an IP address or another name of the server.",
          {}},
         {"HTTPS to the plain port",
          Peer::CephHttp,
@@ -272,7 +383,20 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          [](StorageTestInput& in) { in.account.options.https = true; },
          {},
          false,
-         "Check that the server speaks HTTPS",
+         "The secure connection to {http} failed: SSL connect error: OpenSSL/#: error:0A00010B:SSL "
+         "routines::wrong version number.\r\nThe port speaks plain HTTP, not HTTPS: turn off \"Use HTTPS\", "
+         "or enter the port where the server speaks HTTPS.",
+         {}},
+        {"plain HTTP to the HTTPS port",
+         Peer::CephHttps,
+         4,
+         false,
+         true,
+         [](StorageTestInput& in) { in.account.options.https = false; },
+         {},
+         false,
+         "{https} gave no HTTP answer: Server returned nothing (no headers, no data): Empty reply from "
+         "server.\r\nThe port speaks HTTPS, not plain HTTP: turn on \"Use HTTPS\".",
          {}},
         {"nothing listens",
          Peer::Nothing,
@@ -282,7 +406,8 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          keep,
          {},
          false,
-         "Check the endpoint, its port and the network.",
+         "127.0.0.1:9 cannot be reached: Couldn't connect to server: Failed to connect to 127.0.0.1 port 9 "
+         "after # ms.\r\nCheck the endpoint, its port and the network.",
          {}},
         {"wrong region",
          Peer::Scripted,
@@ -292,7 +417,7 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          keep,
          {ScriptedReply::Respond(400, regionError)},
          false,
-         "Set the region to \"eu-west-1\".",
+         "The bucket is in the region \"eu-west-1\", not \"us-east-1\".\r\nSet the region to \"eu-west-1\".",
          QStringLiteral("eu-west-1")},
         {"V2 refused",
          Peer::Scripted,
@@ -302,7 +427,7 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          keep,
          {ScriptedReply::Respond(400, v2Error)},
          false,
-         "Choose signature version 4.",
+         "The service accepts only signature version 4.\r\nChoose signature version 4.",
          {}},
         {"ACLs disabled",
          Peer::Scripted,
@@ -312,7 +437,9 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          keep,
          {ScriptedReply::Respond(400, aclError)},
          false,
-         "Turn off \"Make uploads public with an ACL\"",
+         "The bucket does not allow ACLs.\r\nTurn off \"Make uploads public with an ACL\", and make the "
+         "objects "
+         "public with a bucket policy instead.",
          {}},
         // Path-style, so that the public address is the scripted server itself.
         {"public address serves other bytes",
@@ -324,7 +451,8 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          {ScriptedReply::Respond(200), ScriptedReply::Respond(200, "Some other object.\n"),
           ScriptedReply::Respond(204)},
          false,
-         "does not serve it (other content).",
+         "The test object was stored, but\r\nhttp://{scripted}/bkt/user42/test-#.txt\r\ndoes not serve it "
+         "(other content).\r\nCheck the public URL base and the path-style setting.",
          {}},
         {"delete refused",
          Peer::Scripted,
@@ -335,7 +463,8 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          {ScriptedReply::Respond(200), ScriptedReply::Respond(200, testObject),
           ScriptedReply::Respond(403, deleteError)},
          false,
-         "The test object was stored, but not deleted: Access Denied [AccessDenied]",
+         "The test object was stored, but not deleted: Access Denied [AccessDenied]\r\nGive the key the "
+         "right to delete objects, and delete http://{scripted}/bkt/user42/test-#.txt by hand.",
          {}},
         {"silent server",
          Peer::Scripted,
@@ -345,7 +474,8 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          keep,
          {ScriptedReply::Stall()},
          false,
-         "did not answer in time",
+         "{scripted} did not answer in time: The server stopped responding: no progress for 1 seconds.\r\n"
+         "Check the endpoint and its port; a firewall may be dropping the connection.",
          {}},
         {"cancelled",
          Peer::Scripted,
@@ -396,8 +526,14 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
         limits.stallTimeout = std::chrono::seconds(1);
         const StorageTestOutcome outcome = RunStorageTestWithin(input, control, limits);
         qputenv("SSL_CERT_FILE", ceph.caFile().toLocal8Bit());
-        EXPECT_EQ(outcome.passed, row.passed) << outcome.report.toStdString();
-        EXPECT_TRUE(outcome.report.contains(QString::fromUtf8(row.advice))) << outcome.report.toStdString();
+        QString expected = QString::fromUtf8(row.report);
+        expected.replace(QStringLiteral("{http}"), ceph.httpServer())
+            .replace(QStringLiteral("{https}"), ceph.httpsServer())
+            .replace(QStringLiteral("{http-port}"), QString::number(ceph.httpPort()))
+            .replace(QStringLiteral("{https-port}"), QString::number(ceph.httpsPort()))
+            .replace(QStringLiteral("{scripted}"), scripted ? scripted->address() : QString());
+        EXPECT_EQ(outcome.passed, row.passed);
+        EXPECT_EQ(Steady(outcome.report), expected);
         EXPECT_EQ(outcome.expectedRegion, row.expectedRegion);
         EXPECT_FALSE(steps.isEmpty());
     }

@@ -13,6 +13,7 @@
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/TempUserStore.h"
 #include "tests/support/TestableDlg.h"
+#include "tests/support/TextMatch.h"
 #include "tests/support/peers/HttpGet.h"
 #include "tests/support/peers/S3rver.h"
 #include "tests/support/peers/ScriptedHttpServer.h"
@@ -215,8 +216,9 @@ TEST_P(UploadFailure, ShowsTheWholeMessageAndKeepsEarlierResults) {
     ASSERT_TRUE(convertAndWait());
     const auto messages = presenter.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
-              "Upload file error.\r\n[" + dlg->filePath() + "]\r\n\t" + GetParam().explanation);
+    EXPECT_TRUE(testing_support::matchesWithNumbers(
+        messages[0].text, "Upload file error.\r\n[" + dlg->filePath() + "]\r\n\t" + GetParam().explanation))
+        << messages[0].text.toStdString();
     EXPECT_EQ(messages[0].owner, dlg.get());
     EXPECT_EQ(messages[0].caption, "Glintpost");
     EXPECT_EQ(messages[0].type, kit::mb::IconError | kit::mb::TopMost);
@@ -230,9 +232,11 @@ TEST_P(UploadFailure, ShowsTheWholeMessageAndKeepsEarlierResults) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, UploadFailure,
                          testing::Values(
-                             // The transport's failure, then curl's own words for it.
+                             // The transport's failure, then curl's own words for it; "#" stands
+                             // for a number.
                              FailureCase{"server_gone", StorageFault::ServerGone,
-                                         "Error on HttpSendRequest\r\n\t\tCouldn't connect to server"},
+                                         "Error on HttpSendRequest\r\n\t\tCouldn't connect to server: "
+                                         "Failed to connect to s3.localhost port # after # ms"},
                              // The service's error document: its message, then its code.
                              FailureCase{"bucket_gone", StorageFault::BucketGone,
                                          "The specified bucket does not exist\r\n\t[NoSuchBucket]"}),

@@ -6,12 +6,12 @@
 
 #include "tests/support/LoopbackServers.h"
 #include "tests/support/ModalCloser.h"
+#include "tests/support/TextMatch.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,14 +130,6 @@ TEST_F(VersionCheck, APlantedLinkIsReplacedNotWrittenThrough) {
                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
-// Whether a message matches the expected text, in which "#" stands for a number that varies from run
-// to run (the transport's account of how long it waited).
-bool matchesMessage(const QString& message, const QString& expected) {
-    QString pattern = QRegularExpression::escape(expected);
-    pattern.replace(QStringLiteral("\\#"), QStringLiteral("[0-9]+"));
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(message).hasMatch();
-}
-
 TEST_F(VersionCheck, FailuresReportTheWholeChain) {
     ASSERT_TRUE(server.started());
     testing_support::SilentServer silent;
@@ -156,8 +148,8 @@ TEST_F(VersionCheck, FailuresReportTheWholeChain) {
          "Version information convert error.\r\n[" + stored + "]"},
         {"unreachable server",
          [&] { settings.m_version_url = QStringLiteral("http://127.0.0.1:%1/version_info.txt").arg(unused); },
-         notConnected + "Failed to connect to 127.0.0.1 port " + QString::number(unused) +
-             " after # ms: Couldn't connect to server"},
+         notConnected + "Couldn't connect to server: Failed to connect to 127.0.0.1 port " +
+             QString::number(unused) + " after # ms"},
         {"silent server",
          [&] {
              settings.m_version_url =
@@ -180,7 +172,7 @@ TEST_F(VersionCheck, FailuresReportTheWholeChain) {
         const CError error = dlg.CheckForUpdate();
         EXPECT_LT(timer.elapsed(), 10000) << c.name;
         EXPECT_TRUE(error.IsError()) << c.name;
-        EXPECT_TRUE(matchesMessage(error.GetText(), c.message))
+        EXPECT_TRUE(testing_support::matchesWithNumbers(error.GetText(), c.message))
             << c.name << ": " << error.GetText().toStdString();
         EXPECT_TRUE(closer.seen().isEmpty()) << c.name;
     }

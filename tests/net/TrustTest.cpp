@@ -41,9 +41,13 @@ TEST(TrustTest, TheTestCaIsTrustedWhereTheOpenSslVariablesNameIt) {
         {"SSL_CERT_DIR", false, true, true},
         {"neither", false, false, false},
     };
+    // libcurl's kind of failure, its account of it and what to change, as every client shows it.
     const QString notConnected = QStringLiteral(
         "Error checking the version update .\r\n\tOpen url error.\r\n\t\tIt's not possible connect to "
-        "the server. Please try again later.\r\n\t\t\tSSL certificate problem: ");
+        "the server. Please try again later.\r\n\t\t\tSSL peer certificate or SSH remote key was not OK: "
+        "SSL certificate problem: unable to get local issuer certificate. The authority that signed the "
+        "server's certificate is not trusted here: name its certificate file in SSL_CERT_FILE, or add it to "
+        "the system's CA store.");
 
     const CephRgw rgw;
     const QString key = QStringLiteral("trust/version_info.txt");
@@ -68,17 +72,14 @@ TEST(TrustTest, TheTestCaIsTrustedWhereTheOpenSslVariablesNameIt) {
 
         // The transport itself, as the storage test's anonymous read uses it.
         EXPECT_EQ(FaultOfGet(QStringLiteral("https://%1/").arg(rgw.httpsServer())),
-                  c.trusted ? std::nullopt : std::optional(TransportFault::Tls))
+                  c.trusted ? std::nullopt : std::optional(TransportFault::UnknownIssuer))
             << c.name;
 
         QString text;
         const CError error = FetchVersionInfo(settings, VersionCheckLimits(), text);
         EXPECT_EQ(error.IsError(), !c.trusted) << c.name << ": " << error.GetText().toStdString();
         EXPECT_EQ(text, c.trusted ? QString::fromLatin1(VersionFile) : QString()) << c.name;
-        if (!c.trusted) {
-            EXPECT_TRUE(error.GetText().startsWith(notConnected))
-                << c.name << ": " << error.GetText().toStdString();
-        }
+        EXPECT_EQ(error.GetText(), c.trusted ? QString() : notConnected) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "s3/AmazonException.h"
 #include "s3/ObjectClient.h"
 #include "tests/s3/S3TestSupport.h"
+#include "tests/support/TextMatch.h"
 #include "tests/support/peers/ScriptedHttpServer.h"
 
 #include <arpa/inet.h>
@@ -89,7 +90,7 @@ TEST_F(TransportFaultTest, BrokenExchangesFailWithTheStepThatBroke) {
         qsizetype fileSize;                // negative: the file does not exist
         TransferLimits limits;
         const char* message;
-        const char* systemText; // null: not checked
+        const char* systemText; // null: not checked; "#" stands for a number
         size_t requests;        // as the scripted peer received them
     } cases[] = {
         {"probe reset before answering",
@@ -125,14 +126,14 @@ TEST_F(TransportFaultTest, BrokenExchangesFailWithTheStepThatBroke) {
          "Error on HttpSendRequest",
          nullptr,
          2},
-        // libcurl's own account of the refusal is kept beside the message.
+        // libcurl's kind of failure and its own account of this one are kept beside the message.
         {"connection refused",
          Peer::Refusing,
          {},
          10,
          {},
          "Error on HttpSendRequest",
-         "Couldn't connect to server",
+         "Couldn't connect to server: Failed to connect to 127.0.0.1 port # after # ms",
          0},
         {"file missing after the probe",
          Peer::Scripted,
@@ -175,7 +176,9 @@ TEST_F(TransportFaultTest, BrokenExchangesFailWithTheStepThatBroke) {
         EXPECT_LT(Clock::now() - start, 5s) << c.name;
         EXPECT_EQ(failure.message, QString::fromLatin1(c.message)) << c.name;
         if (c.systemText) {
-            EXPECT_EQ(failure.systemText, QString::fromLatin1(c.systemText)) << c.name;
+            EXPECT_TRUE(
+                testing_support::matchesWithNumbers(failure.systemText, QString::fromLatin1(c.systemText)))
+                << c.name << ": " << failure.systemText.toStdString();
         }
         EXPECT_EQ(server ? server->requests().size() : 0u, c.requests) << c.name;
         // The final call only follows an answered request.

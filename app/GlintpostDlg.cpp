@@ -46,6 +46,9 @@ CGlintpostDlg::CGlintpostDlg(QWidget* parent)
     createControls();
     m_version_timer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_version_timer, &QTimer::timeout, this, &CGlintpostDlg::OnVersionTimer);
+    m_idle_memory_timer.setSingleShot(true);
+    m_idle_memory_timer.setInterval(IdleMemoryMs);
+    connect(&m_idle_memory_timer, &QTimer::timeout, this, &CGlintpostDlg::ReturnSpareMemory);
     // Window creation: join the clipboard-change subscription.
     WatchClipboard();
     connectMenu();
@@ -230,6 +233,7 @@ void CGlintpostDlg::OnDestroy() {
     SaveWindowGeometry();
     m_upload_worker.Stop();
     m_version_timer.stop();
+    m_idle_memory_timer.stop();
     disconnect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
                &CGlintpostDlg::OnClipboardChange);
     m_clipboard_listener.disconnect(this);

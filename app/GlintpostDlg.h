@@ -41,6 +41,9 @@ class CGlintpostDlg : public kit::CResizableDialog, public PreviewOwner {
     Q_OBJECT
 public:
     static constexpr int VersionRetryMs = 600000;
+    // How long the window waits after a new picture or an upload before it gives spare memory back: long
+    // enough that pictures copied one after another keep reusing it.
+    static constexpr int IdleMemoryMs = 5000;
 
     explicit CGlintpostDlg(QWidget* parent = nullptr);
     ~CGlintpostDlg() override;
@@ -57,6 +60,9 @@ public:
     // Replaces the version check and its retry period (tests).
     void SetVersionCheck(std::function<CError()> check) { m_version_check = std::move(check); }
     void SetVersionRetryInterval(int milliseconds) { m_version_retry_ms = milliseconds; }
+    // Replaces the wait before spare memory goes back (tests).
+    void SetIdleMemoryDelay(int milliseconds) { m_idle_memory_timer.setInterval(milliseconds); }
+    bool idleMemoryPending() const { return m_idle_memory_timer.isActive(); }
 
     // Takes the picture on the clipboard into the buffer and the preview; text, file lists and the like
     // leave the picture there was, as does a picture that is refused (the error says why).
@@ -128,6 +134,8 @@ protected:
     void OnListenedPicture(const QString& mime, const QByteArray& bytes);
     void OnListenerFailure(CError error);
     void OnVersionTimer();
+    // Once idle: gives back the memory that the picture on show does not use (image/PictureMemory.h).
+    void ReturnSpareMemory();
     void CleanConvertFolder();
     // Middle-button panning of the preview, and the wheel, which scrolls the preview wherever the
     // pointer is over the window.
@@ -185,6 +193,7 @@ private:
     QMenu m_menu;
     QMenu m_badge_menu;
     QTimer m_version_timer;
+    QTimer m_idle_memory_timer;
     bool m_initialized = false;
     bool m_has_image = false;
     bool m_uploading = false;

@@ -5,6 +5,7 @@
 #include "image/AlphaCheck.h"
 #include "image/ClipboardPicture.h"
 #include "image/Panning.h"
+#include "image/PictureMemory.h"
 #include "image/PixelFormat.h"
 #include "image/StatusText.h"
 #include "image/VectorPicture.h"
@@ -29,6 +30,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <span>
 
 namespace {
 
@@ -257,7 +259,20 @@ void CGlintpostDlg::SelectFormatRadio(std::uint32_t pixelFormat) {
     radioOf(SuggestedOutputFormat(HasAlpha(pixelFormat)))->setChecked(true);
 }
 
+void CGlintpostDlg::ReturnSpareMemory() {
+    // Writing through a shared buffer would copy it; the buffer is the window's alone, so that is not
+    // expected, and then only the heap's free memory goes back.
+    std::span<std::uint8_t> spare;
+    if (!m_image_buffer.isNull() && m_image_buffer.isDetached()) {
+        spare = std::span(reinterpret_cast<std::uint8_t*>(m_image_buffer.data()),
+                          static_cast<std::size_t>(m_image_buffer.size()));
+        spare = spare.subspan(std::min<std::size_t>(m_image_size, spare.size()));
+    }
+    ReturnSparePictureMemory(spare);
+}
+
 void CGlintpostDlg::OnImageChanged() {
+    m_idle_memory_timer.start();
     ++m_picture_generation;
     m_has_image = true;
     m_published.reset();

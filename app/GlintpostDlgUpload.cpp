@@ -70,6 +70,8 @@ void CGlintpostDlg::OnUploadFinished(const UploadOutcome& outcome) {
         kit::ShowError(outcome.error, this, AppName, 0);
     // Only after the error box has closed: no new Convert may start while it is up.
     m_uploading = false;
+    // The encoder's and the transfer's buffers are free now.
+    m_idle_memory_timer.start();
 }
 
 void CGlintpostDlg::ApplyUploadResult(const QString& url, unsigned generation) {

@@ -23,22 +23,24 @@
 
 namespace {
 
-// libdeflate's levels. Photographs: level 4 already beats zlib's level 6 by some percent. Screens and
-// drawings: level 6, whose lazy matching keeps their files below zlib's.
+// libdeflate's levels to start from. Photographs: level 4 already beats zlib's level 6 by some percent.
+// Screens and drawings: level 6, whose lazy matching keeps their files below zlib's.
 constexpr int PhotographLevel = 4;
 constexpr int DrawingLevel = 6;
-// Smooth gradients (soft shadows, glows, fading alpha) filter to long runs of differences of one or two,
-// where libdeflate below its slow levels mostly loses to zlib's level 6 with filtered-data matching, but
-// not everywhere: a photograph or text within such a picture still goes better to libdeflate. So each
-// band of a picture with gradients goes to whichever of the two makes the smaller stream of a slice of it.
-constexpr int GradientZlibLevel = 6;
+// Where the starting level loses to zlib, as on smooth renders and gradients (long runs of differences of
+// one or two, where matches of a few bytes cost more than the literals they replace), libdeflate's
+// stronger levels often still win at less than zlib's time; where they do not (soft alpha artwork), zlib
+// at QImageWriter's settings keeps the file at its size. Each band takes the first of these, in this
+// order, whose stream of a slice of the band is no larger than zlib's.
+constexpr int StrongerLevels[] = {7, 8};
+// zlib at QImageWriter's settings: level 6, filtered-data matching.
+constexpr int ZlibLevel = 6;
 // Level 6's own search, except that it follows each hash chain 96 links deep instead of 128: on the
 // gradients that costs 0.2 to 0.3 % in size and saves a sixth of zlib's time.
 struct ZlibTuning {
     int goodLength, lazyLength, niceLength, chain;
 };
-constexpr ZlibTuning GradientZlibTuning = {8, 16, 128, 96};
-constexpr int GradientLibdeflateLevel = 7;
+constexpr ZlibTuning BandZlibTuning = {8, 16, 128, 96};
 // The slice is this part of the band, from its middle: enough to judge by, a few percent of the work.
 constexpr std::size_t SliceFraction = 32;
 constexpr std::size_t MinSliceBytes = 16 * 1024;
@@ -48,10 +50,12 @@ constexpr int MaxBands = 8;
 // A band shorter than this compresses worse than it gains from running beside another one.
 constexpr std::size_t MinBandBytes = 64 * 1024;
 // How the kinds of picture show in their filtered bytes (measured on the benchmark corpus): photographs
-// leave few exact zeros (under 10 %, against 65 % and more elsewhere); gradients leave many differences of
-// one or two (15 to 26 % of the bytes, against under 5 % on screens).
+// leave few exact zeros (under 10 %, against 65 % and more elsewhere).
 constexpr double PhotographZeros = 0.3;
-constexpr double GradientSmallSteps = 0.1;
+// Pictures of flat colour and repeats (pixel art, tiles) filter to almost nothing but zeros and shrink
+// to a few kilobytes, where what each band repeats at its edge (its own code tables, matches it cannot
+// reach back for) is a percent of the file, and where compressing is quick anyway: one band per core.
+constexpr double RepeatedZeros = 0.9;
 // IDAT chunks are cut at this length; one chunk would do, but readers that check a chunk's CRC
 // before using it then hold the whole stream twice.
 constexpr std::size_t IdatLength = 1 << 20;
@@ -94,6 +98,10 @@ private:
     int m_first = 0;
 };
 
+int coreCount() {
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // Runs work(0) … work(count - 1) on the cores, the calling thread included; each takes the next
 // index that is free, so that a slow band does not hold the others up.
 template <typename Work> void runOnCores(int count, const Work& work) {
@@ -102,8 +110,7 @@ template <typename Work> void runOnCores(int count, const Work& work) {
         for (int i = next++; i < count; i = next++)
             work(i);
     };
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int helpers = std::min(count, cores) - 1;
+    const int helpers = std::min(count, coreCount()) - 1;
     std::vector<std::jthread> threads;
     threads.reserve(std::size_t(std::max(helpers, 0)));
     for (int t = 0; t < helpers; ++t)
@@ -114,9 +121,9 @@ template <typename Work> void runOnCores(int count, const Work& work) {
 struct Band {
     int firstRow = 0;
     int rows = 0;
-    std::uint64_t zeros = 0;      // filtered bytes of 0
-    std::uint64_t smallSteps = 0; // filtered bytes of ±1 and ±2
-    bool zlib = false;            // compressed by zlib, else by libdeflate
+    std::uint64_t zeros = 0;  // filtered bytes of 0
+    bool zlib = false;        // compressed by zlib, else by libdeflate
+    int level = DrawingLevel; // libdeflate's
     std::vector<std::uint8_t> deflated;
     std::uint32_t adler = 1;
     bool ok = true;
@@ -135,6 +142,21 @@ std::vector<Band> planBands(const Layout& layout) {
     return bands;
 }
 
+// The bands joined into count bands or fewer, of neighbours, each as long as the others within a band.
+std::vector<Band> joinedBands(const std::vector<Band>& bands, int count) {
+    if (int(bands.size()) <= count)
+        return bands;
+    std::vector<Band> joined(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        Band& into = joined[i * std::size_t(count) / bands.size()];
+        if (into.rows == 0)
+            into.firstRow = bands[i].firstRow;
+        into.rows += bands[i].rows;
+        into.zeros += bands[i].zeros;
+    }
+    return joined;
+}
+
 // Packs and filters the band's rows into their place in filtered.
 void filterBand(const QImage& image, const Layout& layout, Band& band, std::uint8_t* filtered) {
     std::vector<std::uint8_t> rows(2 * layout.rowBytes);
@@ -150,23 +172,22 @@ void filterBand(const QImage& image, const Layout& layout, Band& band, std::uint
         std::uint8_t* line = filtered + std::size_t(y) * layout.lineBytes;
         const FilteredRow row = FilterPngRow(current, above, layout.rowBytes, layout.channels, line);
         band.zeros += row.zeros;
-        band.smallSteps += row.smallSteps;
         std::swap(current, above);
         if (!current)
             current = rows.data() + layout.rowBytes;
     }
 }
 
-// Raw deflate with zlib at the gradient settings into out, primed with the primed bytes before begin.
+// Raw deflate with zlib at QImageWriter's settings into out, primed with the primed bytes before begin.
 // Unless finishing, it ends on a byte boundary with a non-final empty stored block (a full flush), so
 // that what follows joins on.
 bool zlibDeflate(const std::uint8_t* begin, std::size_t length, std::size_t primed, bool finish,
                  std::vector<std::uint8_t>& out) {
     z_stream stream{};
-    if (deflateInit2(&stream, GradientZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK)
+    if (deflateInit2(&stream, ZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK)
         return false;
-    deflateTune(&stream, GradientZlibTuning.goodLength, GradientZlibTuning.lazyLength,
-                GradientZlibTuning.niceLength, GradientZlibTuning.chain);
+    deflateTune(&stream, BandZlibTuning.goodLength, BandZlibTuning.lazyLength, BandZlibTuning.niceLength,
+                BandZlibTuning.chain);
     if (primed > 0)
         deflateSetDictionary(&stream, begin - primed, uInt(primed));
     // A full flush adds an empty stored block and may need a few bytes of the bound's slack.
@@ -215,15 +236,33 @@ void libdeflateBand(const std::uint8_t* filtered, const Layout& layout, Band& ba
     band.ok = !band.deflated.empty();
 }
 
-// Whether zlib makes a smaller stream of the band's slice than libdeflate at the gradient levels.
-bool zlibWinsOnSlice(const std::uint8_t* filtered, const Layout& layout, const Band& band) {
+// Chooses the band's compressor by a slice of it: libdeflate at the first level from start on (start, then
+// the stronger ones) whose stream of the slice is no larger than zlib's, else zlib.
+void chooseCompressor(const std::uint8_t* filtered, const Layout& layout, Band& band, int start) {
     const std::size_t length = std::size_t(band.rows) * layout.lineBytes;
     const std::size_t slice = std::min(length, std::max(length / SliceFraction, MinSliceBytes));
     const std::uint8_t* begin =
         filtered + std::size_t(band.firstRow) * layout.lineBytes + (length - slice) / 2;
-    const std::size_t ours = libdeflateStream(begin, slice, GradientLibdeflateLevel).size();
     std::vector<std::uint8_t> theirs;
-    return zlibDeflate(begin, slice, 0, true, theirs) && theirs.size() < ours;
+    if (!zlibDeflate(begin, slice, 0, true, theirs)) {
+        band.zlib = false; // libdeflate then, which fails on its own if memory is short
+        band.level = start;
+        return;
+    }
+    std::vector<int> levels = {start};
+    for (const int level : StrongerLevels) {
+        if (level > start)
+            levels.push_back(level);
+    }
+    for (const int level : levels) {
+        const std::vector<std::uint8_t> ours = libdeflateStream(begin, slice, level);
+        if (!ours.empty() && ours.size() <= theirs.size()) {
+            band.zlib = false;
+            band.level = level;
+            return;
+        }
+    }
+    band.zlib = true;
 }
 
 // Ends the zlib stream with the checksum of the whole, combined from the bands' own.
@@ -239,7 +278,7 @@ void appendChecksum(std::vector<std::uint8_t>& stream, const Layout& layout, con
 // How the bands of one picture are compressed.
 struct Compression {
     PngDeflater deflater = PngDeflater::Automatic; // Automatic: each band by its slice
-    int level = DrawingLevel;                      // libdeflate's
+    int level = DrawingLevel;                      // libdeflate's, or the first one a slice tries
 };
 
 // The zlib stream of the filtered rows, compressed band by band on all cores; empty when that fails.
@@ -248,17 +287,16 @@ std::vector<std::uint8_t> zlibStream(const std::uint8_t* filtered, const Layout&
     runOnCores(int(bands.size()), [&](int i) {
         Band& band = bands[std::size_t(i)];
         const bool last = std::size_t(i) + 1 == bands.size();
-        int level = compression.level;
         if (compression.deflater == PngDeflater::Automatic) {
-            band.zlib = zlibWinsOnSlice(filtered, layout, band);
-            level = GradientLibdeflateLevel;
+            chooseCompressor(filtered, layout, band, compression.level);
         } else {
             band.zlib = compression.deflater == PngDeflater::Zlib;
+            band.level = compression.level;
         }
         if (band.zlib)
             zlibBand(filtered, layout, band, last);
         else
-            libdeflateBand(filtered, layout, band, level);
+            libdeflateBand(filtered, layout, band, band.level);
         const std::uint8_t* begin = filtered + std::size_t(band.firstRow) * layout.lineBytes;
         band.adler = std::uint32_t(libdeflate_adler32(1, begin, std::size_t(band.rows) * layout.lineBytes));
     });
@@ -341,23 +379,18 @@ QByteArray encode(const QImage& image, PngDeflater deflater) {
                [&](int i) { filterBand(image, layout, bands[std::size_t(i)], filtered.get()); });
 
     std::uint64_t zeros = 0;
-    std::uint64_t smallSteps = 0;
-    for (const Band& band : bands) {
+    for (const Band& band : bands)
         zeros += band.zeros;
-        smallSteps += band.smallSteps;
-    }
     const double pixelBytes = double(layout.rowBytes) * double(layout.height);
     const bool photograph = double(zeros) < PhotographZeros * pixelBytes;
-    Compression compression{deflater, photograph ? PhotographLevel : DrawingLevel};
-    const bool gradients = !photograph && double(smallSteps) >= GradientSmallSteps * pixelBytes;
-    if (deflater == PngDeflater::Automatic && !gradients)
-        compression.deflater = PngDeflater::Libdeflate;
+    if (double(zeros) >= RepeatedZeros * pixelBytes)
+        bands = joinedBands(bands, coreCount());
+    const Compression compression{deflater, photograph ? PhotographLevel : DrawingLevel};
     std::vector<std::uint8_t> stream = zlibStream(filtered.get(), layout, bands, compression);
     if (stream.empty() && compression.deflater != PngDeflater::Zlib) {
         // libdeflate's bands did not join (which would be a fault of ours) or memory ran short; zlib's
         // bands need no joining.
-        compression.deflater = PngDeflater::Zlib;
-        stream = zlibStream(filtered.get(), layout, bands, compression);
+        stream = zlibStream(filtered.get(), layout, bands, {PngDeflater::Zlib, compression.level});
     }
     filtered.reset();
     if (stream.empty())

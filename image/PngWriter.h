@@ -8,7 +8,7 @@
 // same pixels, the same colour chunks and pHYs chunk), but picks its own filters and compressor.
 
 // How the filtered rows are compressed. Either way, bands of rows are compressed on all cores and joined
-// into one stream. Automatic picks by content; the others are for comparison.
+// into one stream. Automatic picks for each band, by a slice of it; the others are for comparison.
 enum class PngDeflater {
     Automatic,
     // libdeflate: the fastest at a given size on most pictures.

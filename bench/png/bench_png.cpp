@@ -1,16 +1,23 @@
-// PNG encoding of the pictures Convert typically gets, by our writer and by QImageWriter (the library's
-// default compression, as Convert used it before), printed as one table: the time and size of each, ours
-// as ratios to QImageWriter's, and the time to read every pixel byte once, below which no encoder goes.
-// Times are medians of several runs. Every file is decoded again and compared with the picture.
+// PNG encoding of the pictures Convert typically gets, by Convert's own path (WriteImageFile, which takes
+// our writer where it can) and by QImageWriter (the library's default compression, as Convert used it
+// before), both into files, printed as one table: the time and size of each, ours as ratios to
+// QImageWriter's, and the time to read every pixel byte once, below which no encoder goes. Times are
+// medians of several runs. Every file is decoded again and compared with the picture.
+// The corpus is made in code, the same on every run: screenshots at one and two device pixels per point,
+// a photograph, alpha artwork (two with a colour space of their own, as copied from a drawing program),
+// a smooth 3D render, a wallpaper with a text key, a repeated tile, a wood texture and pixel art.
 // Below the table, the time one thread takes to pack and filter each picture's rows, on each path of the
 // row filter this processor runs.
 // Arguments: the number of runs (5 by default), and "all" to add a row for each deflater. With
 // PNG_CORPUS_SAVE set to a folder, the pictures are also saved there for a closer look.
+#include "base/Error.h"
+#include "image/Encoder.h"
 #include "image/PngFilterPaths.h"
 #include "image/PngWriter.h"
 
-#include <QBuffer>
+#include <QColorSpace>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
@@ -19,12 +26,15 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -90,10 +100,12 @@ void drawIcon(QPainter& painter, QRect where, int hue) {
 }
 
 // A desktop: a wallpaper, a panel with icons, windows with title bars, menus and lines of anti-aliased
-// text, a sidebar of icons and one small photograph in a viewer.
-QImage screenshot(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
+// text, a sidebar of icons and one small photograph in a viewer. width and height are in points; a
+// HiDPI screen draws each point as scale x scale pixels.
+QImage screenshot(int width, int height, int scale = 1) {
+    QImage image(width * scale, height * scale, QImage::Format_RGB32);
     QPainter painter(&image);
+    painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     QLinearGradient wallpaper(0, 0, width, height);
@@ -132,7 +144,7 @@ QImage screenshot(int width, int height) {
             painter.drawText(window.left() + 190, window.top() + 56 + line * 21, lines[(line + w) % 4]);
         }
     }
-    painter.drawImage(QRect(1300, 560, 560, 420), photo(560, 420));
+    painter.drawImage(QRect(1300, 560, 560, 420), photo(560 * scale, 420 * scale));
     return image;
 }
 
@@ -171,17 +183,203 @@ QImage withAlpha(int width, int height, bool withPhoto) {
     return image;
 }
 
+// Value noise: smooth random values between the points of a grid, summed over several octaves.
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) {
+        QRandomGenerator random(seed);
+        for (double& v : m_values)
+            v = random.generateDouble();
+    }
+    double operator()(double x, double y, int octaves) const {
+        double sum = 0, amplitude = 0.5;
+        for (int o = 0; o < octaves; ++o, x *= 2, y *= 2, amplitude /= 2)
+            sum += amplitude * smooth(x, y);
+        return sum;
+    }
+
+private:
+    static constexpr int Size = 256;
+    double at(int x, int y) const {
+        return m_values[std::size_t((y & (Size - 1)) * Size + (x & (Size - 1)))];
+    }
+    double smooth(double x, double y) const {
+        const int ix = int(std::floor(x)), iy = int(std::floor(y));
+        const double fx = x - ix, fy = y - iy;
+        const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+        const double top = at(ix, iy) + sx * (at(ix + 1, iy) - at(ix, iy));
+        const double bottom = at(ix, iy + 1) + sx * (at(ix + 1, iy + 1) - at(ix, iy + 1));
+        return top + sy * (bottom - top);
+    }
+    std::array<double, Size * Size> m_values{};
+};
+
+struct Sphere {
+    double x, y, z, radius;
+    QColor colour;
+};
+
+// A smooth 3D render without noise: shaded spheres with highlights and soft shadows on a floor that fades
+// into a sky, the long runs of one-step differences that renderers and wallpapers are made of.
+QImage render(int width, int height) {
+    const Sphere spheres[] = {{-1.6, -0.3, -6, 0.7, QColor(200, 60, 50)},
+                              {0, 0, -7, 1, QColor(70, 140, 210)},
+                              {1.7, -0.4, -5.5, 0.6, QColor(230, 200, 80)},
+                              {0.6, -0.75, -4.4, 0.25, QColor(120, 200, 120)}};
+    const double light[] = {-0.5, 0.8, 0.35}; // towards the light, about unit length
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int py = 0; py < height; ++py) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(py));
+        for (int px = 0; px < width; ++px) {
+            // A ray from the eye at the origin through the pixel, on a screen one unit away.
+            const double dx = (px - width / 2.0) / height, dy = -(py - height / 2.0) / height, dz = -1;
+            const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+            const double rx = dx / length, ry = dy / length, rz = dz / length;
+            double nearest = 1e9, r = 0, g = 0, b = 0;
+            for (const Sphere& s : spheres) {
+                const double b2 = rx * s.x + ry * s.y + rz * s.z;
+                const double d = b2 * b2 - (s.x * s.x + s.y * s.y + s.z * s.z - s.radius * s.radius);
+                if (d < 0 || b2 - std::sqrt(d) >= nearest)
+                    continue;
+                nearest = b2 - std::sqrt(d);
+                const double nx = (rx * nearest - s.x) / s.radius, ny = (ry * nearest - s.y) / s.radius,
+                             nz = (rz * nearest - s.z) / s.radius;
+                const double diffuse = std::max(0.0, nx * light[0] + ny * light[1] + nz * light[2]);
+                const double h = nx * (light[0] - rx) + ny * (light[1] - ry) + nz * (light[2] - rz);
+                const double specular = std::pow(std::max(0.0, h / 1.5), 40) * 255;
+                const double shade = 0.15 + 0.85 * diffuse;
+                r = s.colour.red() * shade + specular;
+                g = s.colour.green() * shade + specular;
+                b = s.colour.blue() * shade + specular;
+            }
+            if (nearest == 1e9 && ry < -0.01) { // the floor at y = -1, darker under each sphere
+                const double t = -1 / ry, fx = rx * t, fz = rz * t;
+                double lit = 1;
+                for (const Sphere& s : spheres) {
+                    const double distance = std::hypot(fx - s.x, fz - s.z) / (s.radius * 1.8);
+                    lit *= 1 - 0.6 * std::exp(-distance * distance * 2);
+                }
+                const double fade = std::exp(t / 30);
+                r = (180 * lit) * fade + 200 * (1 - fade);
+                g = (170 * lit) * fade + 215 * (1 - fade);
+                b = (160 * lit) * fade + 235 * (1 - fade);
+            } else if (nearest == 1e9) {
+                r = 200 - 120 * ry, g = 215 - 80 * ry, b = 235 - 20 * ry;
+            }
+            row[px] = qRgb(std::clamp(int(r + 0.5), 0, 255), std::clamp(int(g + 0.5), 0, 255),
+                           std::clamp(int(b + 0.5), 0, 255));
+        }
+    }
+    return image;
+}
+
+// A wood texture: rings bent by noise, with a fine grain along them.
+QImage wood(int width, int height) {
+    const Noise noise(23);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            const double bend = noise(u * 4, v * 16, 4);
+            const double ring = std::fmod((u * 14 + bend * 3), 1.0);
+            const double grain = noise(u * 400, v * 12, 2);
+            const double t = 0.6 * ring * ring + 0.4 * grain;
+            row[x] = qRgb(int(150 - 70 * t), int(100 - 50 * t), int(55 - 30 * t));
+        }
+    }
+    return image;
+}
+
+// One small tile of shapes, repeated across the picture, as in a patterned background.
+QImage tiled(int width, int height) {
+    QImage tile(90, 90, QImage::Format_RGB32);
+    tile.fill(QColor(238, 232, 220));
+    QPainter tilePainter(&tile);
+    tilePainter.setRenderHint(QPainter::Antialiasing);
+    tilePainter.setPen(QPen(QColor(160, 110, 80), 3));
+    tilePainter.setBrush(QColor(200, 150, 120));
+    tilePainter.drawEllipse(QPointF(45, 45), 22, 22);
+    tilePainter.setPen(QPen(QColor(90, 120, 150), 2));
+    tilePainter.drawLine(0, 0, 90, 90);
+    tilePainter.drawLine(90, 0, 0, 90);
+    tilePainter.setBrush(QColor(120, 160, 110));
+    tilePainter.drawRect(QRectF(2, 38, 12, 14));
+    tilePainter.end();
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QBrush(tile));
+    return image;
+}
+
+// A scene in a 16-colour palette, drawn without anti-aliasing and enlarged eight times.
+QImage pixelArt(int width, int height) {
+    constexpr int Scale = 8;
+    QImage small(width / Scale, height / Scale, QImage::Format_RGB32);
+    QPainter painter(&small);
+    QRandomGenerator random(31);
+    const QColor palette[] = {
+        QColor(20, 12, 28),    QColor(68, 36, 52),    QColor(48, 52, 109),   QColor(78, 74, 78),
+        QColor(133, 76, 48),   QColor(52, 101, 36),   QColor(208, 70, 72),   QColor(117, 113, 97),
+        QColor(89, 125, 206),  QColor(210, 125, 44),  QColor(133, 149, 161), QColor(109, 170, 44),
+        QColor(210, 170, 153), QColor(109, 194, 202), QColor(218, 212, 94),  QColor(222, 238, 214)};
+    for (int band = 0; band < 6; ++band) // a sky in steps
+        painter.fillRect(0, band * small.height() / 12, small.width(), small.height() / 12 + 1,
+                         palette[band % 2 ? 13 : 8]);
+    painter.fillRect(0, small.height() / 2, small.width(), small.height() / 2, palette[5]);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 40; ++i) { // trees, houses and stones
+        const int x = int(random.bounded(small.width())),
+                  y = small.height() / 2 + int(random.bounded(small.height() / 2));
+        painter.setBrush(palette[random.bounded(16)]);
+        if (i % 3 == 0) {
+            painter.drawRect(x, y - 10, 12, 10);
+            painter.setBrush(palette[6]);
+            painter.drawPolygon(
+                QPolygon({QPoint(x - 2, y - 10), QPoint(x + 6, y - 17), QPoint(x + 14, y - 10)}));
+        } else {
+            painter.drawEllipse(QPoint(x, y), 3 + i % 5, 4 + i % 4);
+            painter.fillRect(x, y + 3, 2, 4, palette[4]);
+        }
+    }
+    painter.end();
+    return small.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+QImage withColourSpace(QImage image, const QColorSpace& colourSpace) {
+    image.setColorSpace(colourSpace);
+    return image;
+}
+
+QImage withText(QImage image) {
+    image.setText(QStringLiteral("Comment"), QStringLiteral("Rendered for the desktop"));
+    return image;
+}
+
 struct Picture {
     const char* name;
     QImage image;
 };
 
-QByteArray qtPng(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    return bytes;
+// QImageWriter's file for the picture at path, as Convert wrote it before; its bytes.
+QByteArray qtFile(const QImage& image, const QString& path) {
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !QImageWriter(&file, "png").write(image))
+        return {};
+    file.close();
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// The file Convert writes for the picture at path; its bytes.
+QByteArray convertFile(const QImage& image, const QString& path) {
+    QFile::remove(path);
+    if (WriteImageFile(image, path, "png", std::nullopt).IsError())
+        return {};
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
 }
 
 double medianMs(int runs, const std::function<void()>& work) {
@@ -246,11 +444,20 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const bool everyDeflater = argc > 2 && std::strcmp(argv[2], "all") == 0;
+    const QImage artwork = withAlpha(1200, 900, false);
     const Picture corpus[] = {
         {"screenshot 1920x1080", screenshot(1920, 1080)},
+        {"HiDPI screenshot 3840x2160", screenshot(1920, 1080, 2)},
         {"photo 1920x1080", photo(1920, 1080)},
         {"mixed with alpha 2000x1500", withAlpha(2000, 1500, true)},
-        {"partial alpha 1200x900", withAlpha(1200, 900, false)},
+        {"partial alpha 1200x900", artwork},
+        {"alpha, Display P3 1200x900", withColourSpace(artwork, QColorSpace::DisplayP3)},
+        {"alpha, sRGB 1200x900", withColourSpace(artwork, QColorSpace::SRgb)},
+        {"3D render 2048x2048", render(2048, 2048)},
+        {"wallpaper, text 1920x1080", withText(render(1920, 1080))},
+        {"tiled pattern 2048x2048", tiled(2048, 2048)},
+        {"wood texture 2048x2048", wood(2048, 2048)},
+        {"pixel art 1024x768", pixelArt(1024, 768)},
     };
     if (const char* dir = std::getenv("PNG_CORPUS_SAVE")) {
         int i = 0;
@@ -264,32 +471,47 @@ int main(int argc, char** argv) {
     std::vector<Way> ways = {{"ours", PngDeflater::Automatic}};
     if (everyDeflater)
         ways.insert(ways.end(), {{"  libdeflate", PngDeflater::Libdeflate}, {"  zlib", PngDeflater::Zlib}});
+    const QTemporaryDir dir;
+    const QString qtPath = dir.filePath(QStringLiteral("qt.png"));
+    const QString ourPath = dir.filePath(QStringLiteral("ours.png"));
 
     std::printf("PNG encoding, median of %d runs, %u cores\n", runs, std::thread::hardware_concurrency());
-    std::printf("%-28s %-10s %9s %11s %8s %8s %9s %6s\n", "picture", "writer", "time ms", "size", "time x",
+    std::printf("%-28s %-12s %9s %11s %8s %8s %9s %6s\n", "picture", "writer", "time ms", "size", "time x",
                 "size x", "floor ms", "pixels");
     double logSum = 0;
+    qint64 qtTotal = 0, ourTotal = 0;
     int counted = 0;
     for (const Picture& picture : corpus) {
         QByteArray theirs;
-        const double qtMs = medianMs(runs, [&] { theirs = qtPng(picture.image); });
-        std::printf("%-28s %-10s %9.1f %11lld\n", picture.name, "Qt", qtMs,
+        const double qtMs = medianMs(runs, [&] { theirs = qtFile(picture.image, qtPath); });
+        std::printf("%-28s %-12s %9.1f %11lld\n", picture.name, "Qt", qtMs,
                     static_cast<long long>(theirs.size()));
         for (const Way& way : ways) {
+            // The automatic choice is timed on Convert's path; the others on the writer alone, which
+            // leaves pictures it does not take to QImageWriter.
+            const bool convert = way.deflater == PngDeflater::Automatic;
+            if (!convert && !PngEncodes(picture.image))
+                continue;
             QByteArray ours;
-            const double ourMs = medianMs(runs, [&] { ours = EncodePng(picture.image, way.deflater); });
+            const double ourMs = medianMs(runs, [&] {
+                ours = convert ? convertFile(picture.image, ourPath) : EncodePng(picture.image, way.deflater);
+            });
             const double timeRatio = ourMs / qtMs;
-            std::printf("%-28s %-10s %9.1f %11lld %8.3f %8.3f %9.2f %6s\n", "", way.name, ourMs,
+            std::printf("%-28s %-12s %9.1f %11lld %8.3f %8.3f %9.2f %6s\n", "", way.name, ourMs,
                         static_cast<long long>(ours.size()), timeRatio,
                         double(ours.size()) / double(theirs.size()), floorMs(picture.image, runs),
                         samePixels(ours, theirs) ? "same" : "DIFFER");
-            if (way.deflater == PngDeflater::Automatic) {
+            if (convert) {
                 logSum += std::log(timeRatio);
                 ++counted;
+                qtTotal += theirs.size();
+                ourTotal += ours.size();
             }
         }
     }
     std::printf("geometric mean of our time ratios: %.3f\n", std::exp(logSum / counted));
+    std::printf("whole corpus: %lld bytes against %lld, %.4f x\n", static_cast<long long>(ourTotal),
+                static_cast<long long>(qtTotal), double(ourTotal) / double(qtTotal));
     std::printf("\nrow filter on one thread, ms per picture\n%-28s", "picture");
     for (const png_filter::Path path : png_filter::Paths) {
         if (png_filter::Runs(path))

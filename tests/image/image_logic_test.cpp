@@ -1,11 +1,13 @@
 // The rules of picture handling that need no window: fitting, the alpha test, the status text, the
-// format codes, the choice of clipboard form, decoding limits and the encoder lookup.
+// format codes, the choice of clipboard form, decoding limits, the encoder lookup and the memory given
+// back while idle.
 #include "image/AlphaCheck.h"
 #include "image/ClipboardPicture.h"
 #include "image/Decoder.h"
 #include "image/Encoder.h"
 #include "image/Fitting.h"
 #include "image/Panning.h"
+#include "image/PictureMemory.h"
 #include "image/PixelFormat.h"
 #include "image/StatusText.h"
 #include "resources/pixmaps/RawPictures.h"
@@ -20,10 +22,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
+#include <span>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -436,6 +445,49 @@ TEST(ClampPanOffset, StaysBetweenZeroAndTheHiddenExtent) {
     EXPECT_EQ(ClampPanOffset(300, 1000, 410), 300);
     EXPECT_EQ(ClampPanOffset(5000, 1000, 410), 608);
     EXPECT_EQ(ClampPanOffset(50, 300, 410), 0); // a picture that fits never moves
+}
+
+// ---- Memory given back while idle ----
+
+// A buffer of whole pages whose first bytes hold a picture and the rest zeros, as the window keeps it
+// after a small picture replaced a large one. Giving the spare back must keep every byte as it was and
+// release the pages that only zeros fill, not the one the picture ends in.
+TEST(PictureMemory, SparePagesGoBackAndEveryByteStays) {
+    struct Case {
+        const char* name;
+        std::size_t pictureBytes;
+        std::size_t spareBytes;
+        std::size_t releasedPages; // the pages wholly within the spare
+    };
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const Case cases[] = {
+        {"picture ends inside a page", 3 * page + 100, 12 * page + 50, 11},
+        {"picture ends on a page boundary", 4 * page, 8 * page, 8},
+        {"spare within the picture's last page", page + 10, page - 20, 0},
+    };
+    for (const Case& c : cases) {
+        const std::size_t length = c.pictureBytes + c.spareBytes;
+        const std::size_t pages = (length + page - 1) / page;
+        const std::unique_ptr<std::uint8_t, decltype(&std::free)> buffer(
+            static_cast<std::uint8_t*>(std::aligned_alloc(page, pages * page)), &std::free);
+        ASSERT_TRUE(buffer) << c.name;
+        std::memset(buffer.get(), 0xA5, c.pictureBytes);
+        std::memset(buffer.get() + c.pictureBytes, 0, pages * page - c.pictureBytes); // resident zeros
+
+        ReturnSparePictureMemory(std::span(buffer.get() + c.pictureBytes, c.spareBytes));
+
+        std::vector<unsigned char> resident(pages);
+        ASSERT_EQ(mincore(buffer.get(), pages * page, resident.data()), 0) << c.name;
+        const auto released = std::size_t(
+            std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return !(r & 1); }));
+        EXPECT_EQ(released, c.releasedPages) << c.name;
+        EXPECT_TRUE(std::all_of(buffer.get(), buffer.get() + c.pictureBytes, [](std::uint8_t b) {
+            return b == 0xA5;
+        })) << c.name;
+        EXPECT_TRUE(std::all_of(buffer.get() + c.pictureBytes, buffer.get() + length, [](std::uint8_t b) {
+            return b == 0;
+        })) << c.name;
+    }
 }
 
 } // namespace

@@ -163,6 +163,22 @@ QImage stripesBetweenGlows(int width, int height) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// Blocks of flat colour, as pixel art enlarged: nearly every filtered byte is 0, and the bands that filter
+// the rows are joined into fewer ones to compress.
+QImage flatBlocks(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(9);
+    for (int y = 0; y < height; y += 8) {
+        for (int x = 0; x < width; x += 8)
+            image.setPixel(x, y, random.generate());
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, image.pixel(x / 8 * 8, y / 8 * 8));
+    }
+    return image;
+}
+
 struct Case {
     const char* name;
     QImage image;
@@ -183,6 +199,7 @@ std::vector<Case> pictures() {
         {"several bands with alpha", alphaRamp(300, 401, QImage::Format_ARGB32_Premultiplied)},
         {"several bands of noise", noise(257, 263, QImage::Format_RGB32, 7)},
         {"stripes between glows", stripesBetweenGlows(400, 600)},
+        {"flat blocks in joined bands", flatBlocks(403, 301)},
     };
 }
 

@@ -95,30 +95,6 @@ private:
     int m_percent = -1;
 };
 
-// The history the uploads are recorded in; a history that cannot be written is reported once and
-// the uploads go on without it.
-class UploadRecorder {
-public:
-    UploadRecorder() {
-        const CError error = m_store.Open(DefaultHistoryPath());
-        if (error.IsError())
-            warn(error);
-    }
-
-    void Record(HistoryEntry entry) {
-        if (!m_store.isOpen())
-            return;
-        const CError error = m_store.Add(entry);
-        if (error.IsError())
-            warn(error);
-    }
-
-private:
-    static void warn(const CError& error) { reportFailure(AppName.toLower(), error); }
-
-    HistoryStore m_store;
-};
-
 struct FileOutcome {
     CError error;
     QByteArray output;
@@ -138,7 +114,7 @@ FileOutcome convertAndUpload(const UploadFileArgument& file, const CommandLine& 
     if (error.IsError())
         return {error, {}};
     const PublishedPicture published{UploadedUrl(job), converted.size, converted.format};
-    recorder.Record(HistoryEntryOf(job, published, converted.bytes, converted.picture));
+    recorder.Record(HistoryEntryOf(job, published, converted.bytes, MakeHistoryThumbnail(converted.picture)));
     return {error, outputOf(published, line.output)};
 }
 
@@ -164,7 +140,8 @@ int RunUploadCommand(const CommandLine& line) {
     // file's conversion or upload then reports in its own words.
     const CError loadError = store.LoadSettings();
     (void)loadError;
-    UploadRecorder recorder;
+    // A history that cannot be kept is said on standard error; the uploads themselves succeed.
+    UploadRecorder recorder([](const CError& error) { reportFailure(AppName.toLower(), error); });
     int status = EXIT_SUCCESS;
     for (const UploadFileArgument& file : line.uploads) {
         const FileOutcome outcome = uploadFile(file, line, settings, recorder);

@@ -8,6 +8,7 @@
 #include "publish/CopyData.h"
 #include "publish/DragData.h"
 #include "settings/SettingsStore.h"
+#include "settings/StorageKeys.h"
 
 #include <QFile>
 #include <QStringList>
@@ -41,18 +42,6 @@ QString oneLine(const QString& text) {
 
 void reportFailure(const QString& name, const CError& error) {
     writeLine(stderr, (name + QStringLiteral(": ") + oneLine(error.GetText())).toUtf8());
-}
-
-// Which key of the account an upload would go without, in words that say where to enter it; empty
-// when both are there. Without this the service would only answer that the signature does not match.
-QString missingKeyText(const Settings& settings) {
-    if (settings.m_account.accessKey.isEmpty())
-        return QStringLiteral(
-            "The storage account has no access key id: enter it with Storage... in the menu.");
-    if (settings.m_secret_key.isEmpty())
-        return QStringLiteral("The keyring holds no secret key for the storage account: enter it with "
-                              "Storage... in the menu.");
-    return {};
 }
 
 QByteArray outputOf(const PublishedPicture& published, UploadOutput output) {
@@ -120,8 +109,9 @@ FileOutcome convertAndUpload(const UploadFileArgument& file, const CommandLine& 
 
 FileOutcome uploadFile(const UploadFileArgument& file, const CommandLine& line, const Settings& settings,
                        UploadRecorder& recorder) {
-    if (const QString missing = missingKeyText(settings); !missing.isEmpty())
-        return {ErrorWithText(missing), {}};
+    // Without both keys the service would only answer that the signature does not match.
+    if (CError keys = CheckStorageKeys(settings); keys.IsError())
+        return {keys, {}};
     ConvertedFile converted;
     FileOutcome outcome = convertAndUpload(file, line, settings, converted, recorder);
     // Nothing reads the converted file again; the convert folder keeps only the window's files. Its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PublishRecord.h"
 #include "app/UploadWorker.h"
 #include "base/Error.h"
 #include "base/OutputFormat.h"
@@ -16,6 +17,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -25,6 +27,7 @@
 #include <optional>
 
 class CStaticBitmap;
+class QImage;
 class QLabel;
 class QMimeData;
 class QProgressBar;
@@ -146,11 +149,24 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void startUploadWorker();
+    // What the history keeps of the upload under way, taken when it starts: a newer picture may be on
+    // show by the time it ends, and its upload is kept all the same.
+    struct UploadRecord {
+        UploadJob job;
+        QSize size;
+        OutputFormat format;
+        std::uint64_t bytes;
+        QByteArray thumbnail;
+    };
+
+    void startUploadWorker(const QImage& written);
     void ShowUploadProgressBar();
     void HideUploadProgressBar();
     void OnUploadFinished(const UploadOutcome& outcome);
     void ApplyUploadResult(const QString& url, unsigned generation);
+    void RecordUpload(const QString& url);
+    // The first failure of the history in a session; the uploads themselves go on.
+    void ReportHistoryFailure(const CError& error);
 
     CError TakeClipboardBitmap(const QMimeData& data, const QString& mime);
     CError TakeClipboardVector(const QMimeData& data);
@@ -217,6 +233,9 @@ private:
     kit::COverrideCursor m_pan_cursor;
 
     UploadWorker m_upload_worker;
+    std::optional<UploadRecord> m_upload_record;
+    UploadRecorder m_history{[this](const CError& error) { ReportHistoryFailure(error); }};
+    bool m_history_failure_shown = false;
     CClipboardListener m_clipboard_listener;
     // Counts new pictures and discarded conversions, so that a late upload result is not applied to
     // a picture it does not belong to.

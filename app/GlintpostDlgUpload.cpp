@@ -2,6 +2,7 @@
 #include "app/GlintpostDlg.h"
 
 #include "app/FileConversion.h"
+#include "app/PublishRecord.h"
 #include "base/AppStrings.h"
 #include "kit/ErrorBox.h"
 #include "kit/MessagePresenter.h"
@@ -14,10 +15,13 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
+
+#include <utility>
 
 void CGlintpostDlg::connectUploadWorker() {
     // The worker reports from its own thread; queued, its reports reach the controls in the order sent.
@@ -43,8 +47,9 @@ void CGlintpostDlg::OnConvert() {
     }
     m_file_format = chosenFormat();
     m_file_path = NewConvertPath(m_settings.m_convert_folder, m_file_format);
+    QImage written;
     CError error = m_preview->Convert(m_file_path, QString::fromLatin1(RowOf(m_file_format).mime),
-                                      static_cast<std::uint32_t>(m_settings.m_jpeg_quality));
+                                      static_cast<std::uint32_t>(m_settings.m_jpeg_quality), &written);
     if (error.IsError()) {
         AddConvertContext(error);
         kit::ShowError(error, nullptr, QStringLiteral("Error."), 0);
@@ -53,21 +58,29 @@ void CGlintpostDlg::OnConvert() {
     UpdateStatusLine();
     m_preview->update();
     m_uploading = true;
-    startUploadWorker();
+    startUploadWorker(written);
 }
 
-void CGlintpostDlg::startUploadWorker() {
+void CGlintpostDlg::startUploadWorker(const QImage& written) {
     // The copies are taken here, on the user-interface thread, so that nothing the worker uses can
     // change under it: a settings dialog may run during the upload.
-    m_upload_worker.Start(UploadJobOf(m_settings, m_file_path, m_picture_generation));
+    const UploadJob job = UploadJobOf(m_settings, m_file_path, m_picture_generation);
+    // The written picture may be made of the clipboard buffer's rows, which the next picture
+    // overwrites: the thumbnail is drawn now.
+    m_upload_record = UploadRecord{job, QSize(m_preview->fittedWidth(), m_preview->fittedHeight()),
+                                   m_file_format, m_preview->fileSize(), MakeHistoryThumbnail(written)};
+    m_upload_worker.Start(job);
 }
 
 void CGlintpostDlg::OnUploadFinished(const UploadOutcome& outcome) {
     // A transfer cancelled because the window closes has nobody left to tell.
-    if (!outcome.error.IsError())
+    if (!outcome.error.IsError()) {
         ApplyUploadResult(outcome.url, outcome.generation);
-    else if (!outcome.cancelled)
+        RecordUpload(outcome.url);
+    } else if (!outcome.cancelled) {
         kit::ShowError(outcome.error, this, AppName, 0);
+    }
+    m_upload_record.reset();
     // Only after the error box has closed: no new Convert may start while it is up.
     m_uploading = false;
     // The encoder's and the transfer's buffers are free now.
@@ -85,6 +98,20 @@ void CGlintpostDlg::ApplyUploadResult(const QString& url, unsigned generation) {
     badge->setToolTip(url);
     badge->setAccessibleDescription(url);
     UpdateStatusLine();
+}
+
+void CGlintpostDlg::RecordUpload(const QString& url) {
+    const UploadRecord& record = *m_upload_record;
+    m_history.Record(HistoryEntryOf(record.job, PublishedPicture{url, record.size, record.format},
+                                    record.bytes, record.thumbnail));
+}
+
+void CGlintpostDlg::ReportHistoryFailure(const CError& error) {
+    // One box says that the uploads are not kept; the same news after each upload would only be in
+    // the way of the work, which goes on without the history.
+    if (std::exchange(m_history_failure_shown, true))
+        return;
+    kit::ShowError(error, this, AppName, 0);
 }
 
 QString CGlintpostDlg::url() const {

@@ -8,6 +8,7 @@
 #include "publish/CopyData.h"
 #include "publish/DragData.h"
 #include "settings/SettingsStore.h"
+#include "settings/StorageKeys.h"
 
 #include <QFile>
 #include <QStringList>
@@ -41,18 +42,6 @@ QString oneLine(const QString& text) {
 
 void reportFailure(const QString& name, const CError& error) {
     writeLine(stderr, (name + QStringLiteral(": ") + oneLine(error.GetText())).toUtf8());
-}
-
-// Which key of the account an upload would go without, in words that say where to enter it; empty
-// when both are there. Without this the service would only answer that the signature does not match.
-QString missingKeyText(const Settings& settings) {
-    if (settings.m_account.accessKey.isEmpty())
-        return QStringLiteral(
-            "The storage account has no access key id: enter it with Storage... in the menu.");
-    if (settings.m_secret_key.isEmpty())
-        return QStringLiteral("The keyring holds no secret key for the storage account: enter it with "
-                              "Storage... in the menu.");
-    return {};
 }
 
 QByteArray outputOf(const PublishedPicture& published, UploadOutput output) {
@@ -95,30 +84,6 @@ private:
     int m_percent = -1;
 };
 
-// The history the uploads are recorded in; a history that cannot be written is reported once and
-// the uploads go on without it.
-class UploadRecorder {
-public:
-    UploadRecorder() {
-        const CError error = m_store.Open(DefaultHistoryPath());
-        if (error.IsError())
-            warn(error);
-    }
-
-    void Record(HistoryEntry entry) {
-        if (!m_store.isOpen())
-            return;
-        const CError error = m_store.Add(entry);
-        if (error.IsError())
-            warn(error);
-    }
-
-private:
-    static void warn(const CError& error) { reportFailure(AppName.toLower(), error); }
-
-    HistoryStore m_store;
-};
-
 struct FileOutcome {
     CError error;
     QByteArray output;
@@ -138,14 +103,15 @@ FileOutcome convertAndUpload(const UploadFileArgument& file, const CommandLine& 
     if (error.IsError())
         return {error, {}};
     const PublishedPicture published{UploadedUrl(job), converted.size, converted.format};
-    recorder.Record(HistoryEntryOf(job, published, converted.bytes, converted.picture));
+    recorder.Record(HistoryEntryOf(job, published, converted.bytes, MakeHistoryThumbnail(converted.picture)));
     return {error, outputOf(published, line.output)};
 }
 
 FileOutcome uploadFile(const UploadFileArgument& file, const CommandLine& line, const Settings& settings,
                        UploadRecorder& recorder) {
-    if (const QString missing = missingKeyText(settings); !missing.isEmpty())
-        return {ErrorWithText(missing), {}};
+    // Without both keys the service would only answer that the signature does not match.
+    if (CError keys = CheckStorageKeys(settings); keys.IsError())
+        return {keys, {}};
     ConvertedFile converted;
     FileOutcome outcome = convertAndUpload(file, line, settings, converted, recorder);
     // Nothing reads the converted file again; the convert folder keeps only the window's files. Its
@@ -164,7 +130,8 @@ int RunUploadCommand(const CommandLine& line) {
     // file's conversion or upload then reports in its own words.
     const CError loadError = store.LoadSettings();
     (void)loadError;
-    UploadRecorder recorder;
+    // A history that cannot be kept is said on standard error; the uploads themselves succeed.
+    UploadRecorder recorder([](const CError& error) { reportFailure(AppName.toLower(), error); });
     int status = EXIT_SUCCESS;
     for (const UploadFileArgument& file : line.uploads) {
         const FileOutcome outcome = uploadFile(file, line, settings, recorder);

@@ -246,7 +246,8 @@ QImage CStaticBitmap::SourcePicture() const {
     return DecodeImageFile(m_dropped_path).image;
 }
 
-CError CStaticBitmap::Convert(const QString& path, const QString& mime, std::uint32_t quality) {
+CError CStaticBitmap::Convert(const QString& path, const QString& mime, std::uint32_t quality,
+                              QImage* written) {
     CError result;
     if (m_owner) {
         const CError folderError = MakeConvertFolder(m_owner->ConvertFolder());
@@ -271,6 +272,8 @@ CError CStaticBitmap::Convert(const QString& path, const QString& mime, std::uin
         return result;
     m_converted_path = path;
     m_converted_mime = mime;
+    if (written)
+        *written = picture;
     PlaceBadge();
     update();
     return result;

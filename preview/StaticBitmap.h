@@ -56,8 +56,10 @@ public:
     bool HasPicture() const { return m_bits != nullptr || !m_dropped_path.isEmpty(); }
 
     // Draws the picture at its target size and writes it with the encoder of the MIME type, in the
-    // output format of that type (base/OutputFormat.h).
-    CError Convert(const QString& path, const QString& mime, std::uint32_t quality);
+    // output format of that type (base/OutputFormat.h). A written picture, when asked for, receives the
+    // picture as it was encoded; it may use the owner's buffer, so it is only good until the next picture.
+    CError Convert(const QString& path, const QString& mime, std::uint32_t quality,
+                   QImage* written = nullptr);
     // Forgets the last conversion: the source is shown again, without a file size or the badge.
     void DiscardConversion();
     // The converted file is on the server: the badge shows, and the picture can be dragged out.

@@ -257,10 +257,10 @@ const CommandCase commandCases[] = {
      {"photo.png", "alpha.png"},
      1,
      "",
-     "photo.png: The keyring holds no secret key for the storage account: enter it with Storage... in the "
-     "menu.\n"
-     "alpha.png: The keyring holds no secret key for the storage account: enter it with Storage... in the "
-     "menu.\n",
+     "photo.png: The storage account has no secret key in the keyring. Please choose Storage\u2026 in the "
+     "menu and enter the secret key.\n"
+     "alpha.png: The storage account has no secret key in the keyring. Please choose Storage\u2026 in the "
+     "menu and enter the secret key.\n",
      {},
      false},
     {"UnreachableEndpoint",

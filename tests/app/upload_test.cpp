@@ -1,16 +1,20 @@
 #include "app/GlintpostDlg.h"
+#include "app/HistoryDlg.h"
 #include "base/AppStrings.h"
+#include "history/HistoryStore.h"
 #include "kit/DialogTemplate.h"
 #include "kit/MessagePresenter.h"
 #include "preview/DragBadge.h"
 #include "preview/StaticBitmap.h"
 #include "resources/ResourceIds.h"
+#include "resources/Templates.h"
 #include "settings/RegistryStore.h"
 
 #include "tests/support/Clipboard.h"
 #include "tests/support/ExpectedDragData.h"
 #include "tests/support/ModalCloser.h"
 #include "tests/support/RecordingPresenter.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempUserStore.h"
 #include "tests/support/TestableDlg.h"
 #include "tests/support/TextMatch.h"
@@ -28,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,11 +41,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -64,6 +71,8 @@ class UploadTest : public testing::Test {
 protected:
     void SetUp() override {
         InitAppStrings();
+        // Each test keeps its uploads in a history of its own.
+        environment.set("XDG_DATA_HOME", data.path());
         useServer(s3->server(), s3->bucket());
         ASSERT_TRUE(
             KeyringSecretStore().WriteSecret("m_secret_key", test_peers::S3rver::secretKey(), keyringText))
@@ -103,6 +112,8 @@ protected:
     testing_support::TestClipboard clipboard;
     testing_support::TempUserStore user;
     testing_support::RecordingPresenter presenter;
+    QTemporaryDir data;
+    testing_support::ScopedEnvironment environment;
     QTemporaryDir convert;
     std::unique_ptr<test_peers::S3rver> s3 = std::make_unique<test_peers::S3rver>();
     QString keyringText;
@@ -256,6 +267,109 @@ TEST_F(UploadTest, PictureArrivingDuringTheUploadDoesNotTakeItsResults) {
     EXPECT_TRUE(presenter.messages().empty());
     EXPECT_TRUE(dlg->url().isEmpty());
     EXPECT_FALSE(dlg->previewUploaded());
+
+    // The upload happened all the same, and the history keeps the picture that went up.
+    HistoryStore store;
+    ASSERT_FALSE(store.Open(data.path() + "/Glintpost/history.sqlite").IsError());
+    const std::vector<HistoryEntry> kept = store.List();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].pixels, QSize(300, 200));
+    EXPECT_EQ(kept[0].format, "png");
+    EXPECT_EQ(test_peers::HttpGet(kept[0].url).status, 200);
+}
+
+// The history is a convenience: one that cannot be kept is said once, and every upload still works.
+TEST_F(UploadTest, AHistoryThatCannotBeKeptIsReportedOnceAndUploadsGoOn) {
+    QFile blocker(data.filePath("Glintpost"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the history's folder would be
+    blocker.close();
+    start();
+    for (int upload = 1; upload <= 2; ++upload) {
+        ASSERT_TRUE(convertAndWait()) << upload;
+        EXPECT_TRUE(dlg->previewUploaded()) << upload;
+        EXPECT_EQ(test_peers::HttpGet(dlg->url()).status, 200) << upload;
+    }
+    const auto messages = presenter.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Cannot open the upload history " + data.path() +
+                                    "/Glintpost/history.sqlite.\r\n\t" + data.path() +
+                                    "/Glintpost is not a folder.");
+    EXPECT_EQ(messages[0].owner, dlg.get());
+    EXPECT_EQ(messages[0].caption, "Glintpost");
+}
+
+// Uploads the file with the program's upload command, as an editor would, with the window's account and
+// history; returns the address it printed.
+QString uploadWithTheCommand(const QString& file) {
+    QProcess program;
+    program.start(QStringLiteral(GLINTPOST_EXECUTABLE), {"upload", file});
+    EXPECT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    return QString::fromUtf8(program.readAllStandardOutput()).trimmed();
+}
+
+QPushButton* buttonOf(QWidget& window, int commandId) {
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text() == res::LoadString(commandId))
+            return button;
+    return nullptr;
+}
+
+// The window and the command keep their uploads in one history, which the History window lists newest
+// first; a row copies what the main window copies for its picture.
+TEST_F(UploadTest, HistoryWindowListsTheWindowsAndTheCommandsUploadsAndCopiesFromThem) {
+    start();
+    ASSERT_TRUE(convertAndWait());
+    const QString windowUrl = dlg->url();
+    QTemporaryDir files;
+    const QString file = files.filePath("drawing.png");
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(file));
+    const QString commandUrl = uploadWithTheCommand(file);
+    ASSERT_TRUE(commandUrl.startsWith("http://")) << commandUrl.toStdString();
+
+    const struct {
+        const char* name;
+        int row;
+        int command;
+        QByteArray text;
+        QByteArray html; // empty: none offered
+    } cases[] = {
+        {"window's upload, Copy link", 1, res::IDS_COPY_LINK, windowUrl.toUtf8(), {}},
+        {"window's upload, Copy HTML", 1, res::IDS_COPY_HTML, windowUrl.toUtf8(),
+         testing_support::expectedImgTag(windowUrl, 300, 200).toUtf8()},
+        {"command's upload, Copy Markdown",
+         0,
+         res::IDS_COPY_MARKDOWN,
+         "![](" + commandUrl.toUtf8() + ")",
+         {}},
+    };
+    QStringList listed;
+    // Runs inside the History window's own loop; every way out of it leaves the window to be closed.
+    const auto copyFromRows = [&](CHistoryDlg& history) {
+        QTreeWidget* list = history.list();
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            listed.append(list->topLevelItem(row)->text(CHistoryDlg::AddressColumn));
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        for (const auto& c : cases) {
+            ASSERT_TRUE(clipboard.clear()) << c.name;
+            list->setCurrentItem(list->topLevelItem(c.row));
+            QPushButton* button = buttonOf(history, c.command);
+            ASSERT_NE(button, nullptr) << c.name;
+            button->click();
+            EXPECT_EQ(testing_support::readClipboard("UTF8_STRING"), c.text) << c.name;
+            EXPECT_EQ(testing_support::readClipboard("text/html"), c.html) << c.name;
+        }
+    };
+    testing_support::ModalCloser closer([&](QDialog& dialog) {
+        copyFromRows(dynamic_cast<CHistoryDlg&>(dialog));
+        dialog.reject();
+    });
+    dlg->OnCommand(res::IDS_HISTORY);
+    EXPECT_EQ(closer.seen(), QStringList{"CHistoryDlg"});
+    EXPECT_EQ(listed, (QStringList{commandUrl, windowUrl}));
+    EXPECT_TRUE(presenter.messages().empty());
 }
 
 TEST_F(UploadTest, BadgeAreaAndCtrlZ) {

@@ -148,6 +148,7 @@ protected:
         for (const QString extension : {"png", "jpg"})
             escaped.replace("ADDR\\." + extension, "(" + address + "[0-9a-f]{32}\\." + extension + ")");
         escaped.replace("CONVERTED", QRegularExpression::escape(convert.path()) + "/[0-9a-f]{32}\\.[a-z]+");
+        escaped.replace("\\#", "[0-9]+"); // a port or a time
         return QRegularExpression(QRegularExpression::anchoredPattern(escaped));
     }
 
@@ -268,7 +269,9 @@ const CommandCase commandCases[] = {
      {"photo.png"},
      1,
      "",
-     "photo.png: Upload file error. [CONVERTED] Error on HttpSendRequest Couldn't connect to server\n",
+     "photo.png: Upload file error. [CONVERTED] Error on HttpSendRequest Couldn't connect to server: Failed "
+     "to "
+     "connect to 127.0.0.1 port # after # ms\n",
      {}},
     {"WithoutADisplay",
      Server::S3rver,

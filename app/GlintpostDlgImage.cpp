@@ -145,7 +145,7 @@ CError CGlintpostDlg::TakeClipboardBitmap(const QMimeData& data, const QString& 
     if (!m_initialized)
         return NotYetInitialized();
     m_preview->SetImageData(reinterpret_cast<const std::uint8_t*>(m_image_buffer.constData()), m_image_size,
-                            width, height, fmt);
+                            width, height, fmt, bitmap.rows.colorSpace());
     OnImageChanged();
     UpdateStatusLine();
     return result;

@@ -39,7 +39,9 @@ bool IsOpaqueBitfieldsBmp(const QByteArray& bmpFile);
 
 // A picture taken from the clipboard, ready for the main window's buffer.
 struct ClipboardBitmap {
-    QImage rows; // Format_ARGB32: blue, green, red, alpha per pixel, top row first, no row gap
+    // Format_ARGB32: blue, green, red, alpha per pixel, top row first, no row gap; in the colour space the
+    // picture states, if any.
+    QImage rows;
     bool forceOpaque = false;
     // Every fourth byte is 255 because the decoder put it there for a picture without alpha, so the
     // rows count as opaque without a scan.

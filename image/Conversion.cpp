@@ -6,6 +6,7 @@
 #include "image/PixelFormat.h"
 #include "image/VectorPicture.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QPainter>
 
@@ -29,12 +30,34 @@ QImage composeTarget(const QImage& source, QSize target, bool hasAlpha, bool whi
     return composed;
 }
 
+// What goes out is the pixels and their colour, nothing else: text that a source file carried (an author,
+// a comment, an XMP packet with the place a photograph was taken) would go out as text chunks or JPEG
+// comments that the user never sees, and an offset as a chunk of its own. QImage cannot drop its text, so
+// a picture that has some is copied without it. The colour space is the source's, also where the picture
+// was drawn anew, which would otherwise have none and change colour on screens that honour profiles.
+QImage publishable(QImage picture, const QColorSpace& colorSpace) {
+    if (!picture.textKeys().isEmpty()) {
+        // A view of the rows carries no metadata, and neither does its copy.
+        const QImage rows(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
+                          picture.format());
+        QImage copy = rows.copy();
+        copy.setDotsPerMeterX(picture.dotsPerMeterX());
+        copy.setDotsPerMeterY(picture.dotsPerMeterY());
+        picture = std::move(copy);
+    }
+    // Both leave a picture alone that has these already, rather than copy rows it shares with the source.
+    picture.setOffset(QPoint());
+    picture.setColorSpace(colorSpace);
+    return picture;
+}
+
 } // namespace
 
 QImage ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize target, const QString& mime,
                          bool smooth) {
     const bool hasAlpha = HasAlpha(pixelFormat) || source.hasAlphaChannel();
-    return composeTarget(source, target, hasAlpha, !KeepsAlpha(mime), smooth);
+    return publishable(composeTarget(source, target, hasAlpha, !KeepsAlpha(mime), smooth),
+                       source.colorSpace());
 }
 
 QImage VectorConversionPicture(const QByteArray& svg, QSize target, const QString& mime) {

@@ -14,8 +14,9 @@
 // The picture to encode: the source drawn at the target size over a transparent background for an
 // output format that keeps alpha (base/OutputFormat.h), an opaque white one otherwise. The result is always
 // 32-bit, so that palette, grey and 16-bit sources are drawn like any other; it keeps alpha when the pixel
-// format or the source has any. Smooth scaling is for pictures that were reduced to fit. A target with a side
-// of 0 gives a null picture.
+// format or the source has any. It carries the source's colour space, reduced or not, and none of its text
+// or offset. Smooth scaling is for pictures that were reduced to fit. A target with a side of 0 gives a null
+// picture.
 QImage ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize target, const QString& mime,
                          bool smooth);
 

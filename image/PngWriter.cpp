@@ -3,7 +3,9 @@
 #include "image/DeflateJoin.h"
 #include "image/PngFilter.h"
 
+#include <QBuffer>
 #include <QColorSpace>
+#include <QImageWriter>
 #include <QtEndian>
 
 #include <libdeflate.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -328,7 +331,40 @@ void appendChunk(QByteArray& file, const char* type, const char* data, std::size
     file.append(tail, 4);
 }
 
+// The chunks that QImageWriter writes for the picture's colour space, as it writes them: taken from its
+// file of one pixel with that colour space, so that its choice of chunks (iCCP, or sRGB with gAMA and
+// cHRM), the profile's name made a PNG keyword and the profiles libpng refuses are its own in every
+// version. None for a picture without a colour space; nothing when QImageWriter cannot write that pixel,
+// which it then cannot write the picture with either.
+std::optional<QByteArray> colourChunks(const QImage& image) {
+    if (!image.colorSpace().isValid())
+        return QByteArray();
+    QImage pixel(1, 1, image.format());
+    pixel.fill(0);
+    pixel.setColorSpace(image.colorSpace());
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "png").write(pixel))
+        return std::nullopt;
+    // Every chunk between the header and the pixels but the resolution, which is the picture's own.
+    QByteArray chunks;
+    for (qsizetype at = 8; at + 12 <= file.size();) {
+        const qsizetype length = qsizetype(qFromBigEndian<std::uint32_t>(file.constData() + at)) + 12;
+        const QByteArrayView type(file.constData() + at + 4, 4);
+        if (type == "IDAT" || at + length > file.size())
+            break;
+        if (type != "IHDR" && type != "pHYs")
+            chunks.append(file.constData() + at, length);
+        at += length;
+    }
+    return chunks;
+}
+
 QByteArray encode(const QImage& image, PngDeflater deflater) {
+    const std::optional<QByteArray> colour = colourChunks(image);
+    if (!colour)
+        return {};
     Layout layout;
     layout.width = image.width();
     layout.height = image.height();
@@ -370,6 +406,7 @@ QByteArray encode(const QImage& image, PngDeflater deflater) {
     header[9] = layout.channels == 4 ? 6 : 2; // colour type: RGBA or RGB
     header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, not interlaced
     appendChunk(file, "IHDR", header, sizeof header);
+    file.append(*colour);
     // QImageWriter states the resolution whenever the picture has one, and every QImage has.
     if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0) {
         char physical[9];
@@ -397,7 +434,8 @@ bool PngEncodes(const QImage& image) {
     default:
         return false;
     }
-    return !image.isNull() && !image.colorSpace().isValid() && image.textKeys().isEmpty();
+    // QImageWriter writes text and an offset as chunks of their own, which Convert never asks for.
+    return !image.isNull() && image.textKeys().isEmpty() && image.offset().isNull();
 }
 
 QByteArray EncodePng(const QImage& image, PngDeflater deflater) {

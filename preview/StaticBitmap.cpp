@@ -88,9 +88,10 @@ void CStaticBitmap::setText(const QString& text) {
 // ---- Taking pictures ----
 
 void CStaticBitmap::SetImageData(const std::uint8_t* bytes, std::uint32_t size, int width, int height,
-                                 std::uint32_t fmt) {
+                                 std::uint32_t fmt, const QColorSpace& colorSpace) {
     m_bits = bytes;
     m_bits_size = size;
+    m_color_space = colorSpace;
     if (width == 0 && height == 0 && fmt == 0) {
         m_is_metafile = true;
         m_pixel_format = VectorPicturePixelFormat;
@@ -116,6 +117,7 @@ void CStaticBitmap::LoadDroppedFile(const QString& path) {
     m_is_metafile = false;
     m_bits = nullptr;
     m_bits_size = 0;
+    m_color_space = QColorSpace(); // the file's own comes with it each time it is decoded
     m_source_width = decoded.image.width();
     m_source_height = decoded.image.height();
     // An undecodable file has no format of its own; it counts as a picture without alpha.
@@ -159,6 +161,7 @@ void CStaticBitmap::ReleaseBits() {
         return;
     m_bits = nullptr;
     m_bits_size = 0;
+    m_color_space = QColorSpace();
     m_is_metafile = false;
     m_source_width = m_source_height = 0;
     m_scaled = false;
@@ -235,9 +238,12 @@ bool CStaticBitmap::OnDropFiles(const QMimeData& data) {
 // ---- Conversion ----
 
 QImage CStaticBitmap::SourcePicture() const {
-    if (m_bits)
-        return QImage(m_bits, m_source_width, m_source_height, m_source_width * 4,
-                      RowFormatFor(m_pixel_format));
+    if (m_bits) {
+        QImage rows(m_bits, m_source_width, m_source_height, m_source_width * 4,
+                    RowFormatFor(m_pixel_format));
+        rows.setColorSpace(m_color_space); // a view of the rows stays one: this copies nothing
+        return rows;
+    }
     return DecodeImageFile(m_dropped_path).image;
 }
 

@@ -6,6 +6,7 @@
 #include "preview/PreviewOwner.h"
 
 #include <QByteArray>
+#include <QColorSpace>
 #include <QFrame>
 #include <QRect>
 #include <QString>
@@ -40,9 +41,10 @@ public:
     QString text() const { return m_text; }
 
     // Takes a clipboard picture that stays in the caller's buffer: 32-bit rows (blue, green, red,
-    // alpha), or with width, height and format all 0 the bytes of a vector picture.
-    void SetImageData(const std::uint8_t* bytes, std::uint32_t size, int width, int height,
-                      std::uint32_t fmt);
+    // alpha) in the colour space the clipboard's picture stated, or with width, height and format all 0
+    // the bytes of a vector picture.
+    void SetImageData(const std::uint8_t* bytes, std::uint32_t size, int width, int height, std::uint32_t fmt,
+                      const QColorSpace& colorSpace = QColorSpace());
     // Takes the file at path; a file that cannot be decoded gives a 0 x 0 picture.
     void LoadDroppedFile(const QString& path);
     // Fits the picture again after the maximum size may have changed; keeps the last conversion.
@@ -141,6 +143,7 @@ private:
     std::uint32_t m_bits_size = 0;
     bool m_is_metafile = false;
     std::uint32_t m_pixel_format = PixelFormat32bppARGB;
+    QColorSpace m_color_space; // of the rows at m_bits
     int m_source_width = 0;
     int m_source_height = 0;
     int m_width = 0;

@@ -13,6 +13,7 @@
 #include "tests/support/TestableDlg.h"
 
 #include <QClipboard>
+#include <QColorSpace>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -159,6 +160,19 @@ TEST_F(ImageAcquisitionTest, StatusLineReportsTargetSizeAndConvertedKilobytes) {
     // A flat picture encodes to the same bytes every time with the system's JPEG library.
     ASSERT_EQ(QFile(convert.path() + "/s.jpg").size(), 5428);
     EXPECT_EQ(status->text(), "Size 640 x 480      5.3 Kb");
+}
+
+// The profile of a copied picture is the converted file's, in either output format.
+TEST_F(ImageAcquisitionTest, ConvertedFileKeepsTheColourProfileOfTheCopiedPicture) {
+    QImage wide = picture(50, 40, qRgb(30, 200, 90));
+    wide.setColorSpace(QColorSpace::DisplayP3);
+    copy("image/png", encode(wide, "png"), {50, 40});
+    for (const char* name : {"p.png", "p.jpg"}) {
+        const QString path = convert.path() + "/" + name;
+        const char* mime = QString(name).endsWith(".png") ? "image/png" : "image/jpeg";
+        ASSERT_FALSE(preview->Convert(path, mime, 90).IsError()) << name;
+        EXPECT_EQ(QImage(path).colorSpace(), QColorSpace(QColorSpace::DisplayP3)) << name;
+    }
 }
 
 // A picture copied by another program that cannot be taken is reported once, however often X

@@ -1,12 +1,17 @@
 // Converting a picture to a file without a window: the picture drawn at its target size on the
-// background of its format, the vector branch, and the encode-and-write step with its messages.
+// background of its format, the vector branch, the encode-and-write step with its messages, and what of
+// the source besides its pixels reaches the file.
 #include "image/Conversion.h"
+#include "image/Decoder.h"
 #include "image/PixelFormat.h"
+#include "tests/image/ImageFixtures.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +118,116 @@ TEST(VectorConversionPicture, DrawsTheDocumentAtTheTargetSize) {
         EXPECT_EQ(picture.pixel(30, 20), Red | 0xFF000000) << c.mime; // drawn at half its size
         EXPECT_EQ(picture.pixel(16, 11), Red | 0xFF000000) << c.mime;
         EXPECT_EQ(picture.pixel(13, 8), c.around) << c.mime;
+    }
+}
+
+// ---- Nothing but pixels and colour goes out ----
+
+// A picture that carries one kind of metadata besides its pixels and a wide-gamut profile, with a text
+// from the metadata that must not reach the published file.
+struct MetadataCase {
+    const char* name;
+    QByteArray file;
+    const char* marker;
+};
+
+const QByteArray Xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                       "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                       "xmlns:exif='http://ns.adobe.com/exif/1.0/' exif:GPSLatitude='48,51.5N' "
+                       "exif:GPSLongitude='2,21.0E'/></rdf:RDF></x:xmpmeta>";
+
+// A little-endian TIFF directory with one entry: Artist (0x013B), ASCII, 9 bytes at offset 26.
+const QByteArray Exif("II*\0\x08\0\0\0\x01\0\x3b\x01\x02\0\x09\0\0\0\x1a\0\0\0\0\0\0\0Jane Roe\0", 35);
+
+// Opaque red on the left half; on the right, transparent for a PNG and blue for a JPEG.
+QImage twoHalves(bool withAlpha) {
+    QImage image = solid(64, 48, Red);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 32; x < 64; ++x)
+            image.setPixel(x, y, withAlpha ? qRgba(0, 0, 0, 0) : Blue | 0xFF000000);
+    image.setColorSpace(QColorSpace::DisplayP3);
+    return image;
+}
+
+// The PNG with the chunk after its header.
+QByteArray pngWith(const char* type, const QByteArray& payload) {
+    QByteArray file = image_fixtures::encode(twoHalves(true), "png");
+    return file.insert(8 + 25, image_fixtures::pngChunk(type, payload));
+}
+
+// The JPEG with the segment after its start marker.
+QByteArray jpegWith(std::uint8_t marker, const QByteArray& payload) {
+    QByteArray segment(4, '\0');
+    segment[0] = '\xff';
+    segment[1] = char(marker);
+    qToBigEndian<quint16>(quint16(payload.size() + 2), segment.data() + 2);
+    QByteArray file = image_fixtures::encode(twoHalves(false), "jpeg");
+    return file.insert(2, segment + payload);
+}
+
+std::vector<MetadataCase> metadataCases() {
+    return {
+        {"PNG tEXt", pngWith("tEXt", QByteArray("Author\0Jane Roe", 15)), "Jane Roe"},
+        {"PNG zTXt", pngWith("zTXt", QByteArray("Comment\0\0", 9) + qCompress("Met at Jane Roe's").mid(4)),
+         "Jane Roe"},
+        {"PNG iTXt XMP", pngWith("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + Xmp), "48,51.5N"},
+        {"PNG eXIf", pngWith("eXIf", Exif), "Jane Roe"},
+        // Where the picture was on a page: 7 and 9 pixels.
+        {"PNG oFFs", pngWith("oFFs", QByteArray("\0\0\0\x07\0\0\0\x09\0", 9)), "oFFs"},
+        {"JPEG comment", jpegWith(0xFE, "Jane Roe was here"), "Jane Roe"},
+        {"JPEG APP1 EXIF", jpegWith(0xE1, QByteArray("Exif\0\0", 6) + Exif), "Jane Roe"},
+        {"JPEG APP1 XMP", jpegWith(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + Xmp), "48,51.5N"},
+    };
+}
+
+class PublishedMetadataTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+// Every way through Convert: to PNG and to JPEG, at the original size (where a PNG source is not drawn
+// anew) and reduced (drawn anew). What the source says besides its pixels stays behind; its colour
+// space goes along.
+TEST_F(PublishedMetadataTest, OnlyPixelsAndTheColourProfileAreWritten) {
+    const QByteArray profile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    struct Way {
+        const char* mime;
+        QSize target;
+    };
+    const Way ways[] = {
+        {"image/png", {64, 48}}, {"image/png", {32, 24}}, {"image/jpeg", {64, 48}}, {"image/jpeg", {32, 24}}};
+    for (const MetadataCase& c : metadataCases()) {
+        const QImage source = DecodeImageBytes(c.file).image;
+        ASSERT_FALSE(source.isNull()) << c.name;
+        for (const Way& way : ways) {
+            const std::string name =
+                std::string(c.name) + " to " + way.mime + " at " + std::to_string(way.target.width());
+            const bool reduced = way.target != source.size();
+            const QImage picture =
+                ConversionPicture(source, PixelFormatOf(source.format()), way.target, way.mime, reduced);
+            const QString path = dir.path() + "/out";
+            std::uint64_t fileSize = 0;
+            ASSERT_FALSE(WriteConversion(picture, path, way.mime, 90, fileSize).IsError()) << name;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+            const QByteArray written = file.readAll();
+            file.remove();
+
+            EXPECT_FALSE(written.contains(c.marker)) << name;
+            const QImage back = QImage::fromData(written);
+            ASSERT_EQ(back.size(), way.target) << name;
+            EXPECT_TRUE(back.textKeys().isEmpty()) << name << ": " << back.textKeys().join(',').toStdString();
+            EXPECT_TRUE(back.colorSpace().iccProfile() == profile) << name;
+            if (way.mime == std::string("image/jpeg"))
+                continue; // lossy: the size and the profile are what can be compared
+            const QImage pixels = back.convertToFormat(QImage::Format_ARGB32);
+            if (!reduced) {
+                EXPECT_EQ(pixels, source.convertToFormat(QImage::Format_ARGB32)) << name;
+                continue;
+            }
+            EXPECT_EQ(pixels.pixel(8, 12), source.pixel(16, 24)) << name;  // the middle of the left half
+            EXPECT_EQ(pixels.pixel(24, 12), source.pixel(48, 24)) << name; // and of the right half
+        }
     }
 }
 

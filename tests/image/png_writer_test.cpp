@@ -1,8 +1,10 @@
 // Our PNG encoder: the file decodes to the pixels QImageWriter's file decodes to, alpha included, for
 // every picture Convert makes, through either compressor; its chunks are sound and are those
-// QImageWriter writes; pictures it does not write as QImageWriter would are left to QImageWriter.
+// QImageWriter writes, the colour space's included; pictures it does not write as QImageWriter would are
+// left to QImageWriter.
 #include "image/Encoder.h"
 #include "image/PngWriter.h"
+#include "tests/image/ImageFixtures.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -227,6 +229,61 @@ TEST(PngWriter, DecodesToThePixelsOfQtsFileWithSoundChunks) {
     }
 }
 
+// The colour space as the decoder makes it of a PNG that states nothing but its gamma.
+QColorSpace gammaOnly() {
+    QByteArray file = qtPng(noise(1, 1, QImage::Format_RGB32, 12));
+    const QByteArray gamma("\x00\x00\xb1\x8f", 4);                // 1 / 2.2, in units of 1 / 100000
+    file.insert(8 + 25, image_fixtures::pngChunk("gAMA", gamma)); // after the signature and IHDR
+    return QImage::fromData(file, "png").colorSpace();
+}
+
+QColorSpace named(QColorSpace colorSpace, const QString& description) {
+    colorSpace.setDescription(description);
+    return colorSpace;
+}
+
+TEST(PngWriter, WritesTheColourChunksQtWrites) {
+    struct ColourCase {
+        const char* name;
+        QColorSpace colorSpace;
+    };
+    const ColourCase colourSpaces[] = {
+        {"sRGB", QColorSpace::SRgb},
+        {"Display P3", QColorSpace::DisplayP3},
+        {"Adobe RGB", QColorSpace::AdobeRgb},
+        {"gamma only", gammaOnly()},
+        // libpng's rules for a keyword: at most 79 characters, spaces neither doubled nor at the ends.
+        {"name longer than a keyword",
+         named(QColorSpace::DisplayP3, "  Wide  gamut " + QString(90, QLatin1Char('w')) + ' ')},
+    };
+    for (const ColourCase& colour : colourSpaces) {
+        ASSERT_TRUE(colour.colorSpace.isValid()) << colour.name;
+        for (const QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied}) {
+            const std::string name = std::string(colour.name) + " / format " + std::to_string(int(format));
+            QImage image = alphaRamp(300, 401, format);
+            image.setColorSpace(colour.colorSpace);
+            ASSERT_TRUE(PngEncodes(image)) << name;
+            const QByteArray ours = EncodePng(image);
+            const QByteArray theirs = qtPng(image);
+            std::vector<Chunk> ourChunks = chunksOf(ours);
+            std::vector<Chunk> theirChunks = chunksOf(theirs);
+            const auto isPixels = [](const Chunk& chunk) { return chunk.type == "IDAT"; };
+            std::erase_if(ourChunks, isPixels);
+            std::erase_if(theirChunks, isPixels);
+            ASSERT_EQ(ourChunks.size(), theirChunks.size()) << name;
+            for (std::size_t i = 0; i < ourChunks.size(); ++i) {
+                EXPECT_EQ(ourChunks[i].type, theirChunks[i].type) << name;
+                EXPECT_EQ(ourChunks[i].data, theirChunks[i].data) << name << ": " << ourChunks[i].type;
+                EXPECT_TRUE(ourChunks[i].crcMatches) << name << ": " << ourChunks[i].type;
+            }
+            const QImage back = QImage::fromData(ours, "png");
+            EXPECT_EQ(back.colorSpace(), colour.colorSpace) << name;
+            EXPECT_EQ(decoded(ours), decoded(theirs)) << name;
+        }
+    }
+}
+
 TEST(PngWriter, UsesEveryFilterWhereItWins) {
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
         const QImage image = everyFilter(format);
@@ -248,8 +305,8 @@ TEST(PngWriter, UsesEveryFilterWhereItWins) {
 TEST(PngWriter, LeavesToQtWhatItWouldWriteDifferently) {
     QImage withText = noise(8, 8, QImage::Format_RGB32, 8);
     withText.setText("Title", "kept");
-    QImage withColourSpace = noise(8, 8, QImage::Format_ARGB32, 9);
-    withColourSpace.setColorSpace(QColorSpace::SRgb);
+    QImage withOffset = noise(8, 8, QImage::Format_ARGB32, 9);
+    withOffset.setOffset({3, 4});
     QImage grey(8, 8, QImage::Format_Grayscale8);
     grey.fill(7);
     QImage palette(8, 8, QImage::Format_Indexed8);
@@ -262,7 +319,7 @@ TEST(PngWriter, LeavesToQtWhatItWouldWriteDifferently) {
     };
     const Refused cases[] = {
         {"text", withText, "tEXt"},
-        {"colour space", withColourSpace, "iCCP"},
+        {"offset", withOffset, "oFFs"},
         {"grey", grey, "IDAT"},
         {"palette", palette, "PLTE"},
         {"rgb888", noise(8, 8, QImage::Format_RGB32, 10).convertToFormat(QImage::Format_RGB888), "IDAT"},

@@ -24,15 +24,20 @@
 namespace {
 
 // libdeflate's levels to start from. Photographs: level 4 already beats zlib's level 6 by some percent.
-// Screens and drawings: level 6, whose lazy matching keeps their files below zlib's.
+// Screens and drawings: level 5, whose lazy matching keeps most of them below zlib's.
 constexpr int PhotographLevel = 4;
-constexpr int DrawingLevel = 6;
-// Where the starting level loses to zlib, as on smooth renders and gradients (long runs of differences of
-// one or two, where matches of a few bytes cost more than the literals they replace), libdeflate's
-// stronger levels often still win at less than zlib's time; where they do not (soft alpha artwork), zlib
-// at QImageWriter's settings keeps the file at its size. Each band takes the first of these, in this
-// order, whose stream of a slice of the band is no larger than zlib's.
-constexpr int StrongerLevels[] = {7, 8};
+constexpr int DrawingLevel = 5;
+// Where the starting level loses to zlib, as on smooth renders, textures and gradients (long runs of
+// differences of one or two, where matches of a few bytes cost more than the literals they replace), the
+// stronger levels still win at a fraction of zlib's time, up to level 8 on soft alpha artwork. Each band
+// takes the first level from its start on whose stream of a slice of the band is within NearZlib of
+// zlib's; zlib itself only where none is.
+constexpr int StrongestLevel = 8;
+// How much larger than zlib's a libdeflate slice may be, in thousandths. QImageWriter's file is about
+// 1.5 per thousand larger than zlib's stream alone (libpng cuts it into IDAT chunks of 8 KiB), and files
+// are judged against that file: a band this close is no larger than QImageWriter's would be, and keeps
+// textures off libdeflate's slow levels, which take three times as long for the last half percent.
+constexpr std::size_t NearZlibPerMille = 1005;
 // zlib at QImageWriter's settings: level 6, filtered-data matching.
 constexpr int ZlibLevel = 6;
 // Level 6's own search, except that it follows each hash chain 96 links deep instead of 128: on the
@@ -236,28 +241,26 @@ void libdeflateBand(const std::uint8_t* filtered, const Layout& layout, Band& ba
     band.ok = !band.deflated.empty();
 }
 
-// Chooses the band's compressor by a slice of it: libdeflate at the first level from start on (start, then
-// the stronger ones) whose stream of the slice is no larger than zlib's, else zlib.
+// Whether libdeflate's stream of a slice is close enough to zlib's to take libdeflate for the band.
+bool nearZlib(std::size_t ours, std::size_t theirs) {
+    return ours * 1000 <= theirs * NearZlibPerMille;
+}
+
+// Chooses the band's compressor by a slice of it: libdeflate at the first level from start to the
+// strongest whose stream of the slice is near zlib's, else zlib.
 void chooseCompressor(const std::uint8_t* filtered, const Layout& layout, Band& band, int start) {
     const std::size_t length = std::size_t(band.rows) * layout.lineBytes;
     const std::size_t slice = std::min(length, std::max(length / SliceFraction, MinSliceBytes));
     const std::uint8_t* begin =
         filtered + std::size_t(band.firstRow) * layout.lineBytes + (length - slice) / 2;
     std::vector<std::uint8_t> theirs;
-    if (!zlibDeflate(begin, slice, 0, true, theirs)) {
-        band.zlib = false; // libdeflate then, which fails on its own if memory is short
-        band.level = start;
-        return;
-    }
-    std::vector<int> levels = {start};
-    for (const int level : StrongerLevels) {
-        if (level > start)
-            levels.push_back(level);
-    }
-    for (const int level : levels) {
+    band.zlib = false;
+    band.level = start;
+    if (!zlibDeflate(begin, slice, 0, true, theirs))
+        return; // libdeflate then, which fails on its own if memory is short
+    for (int level = start; level <= std::max(start, StrongestLevel); ++level) {
         const std::vector<std::uint8_t> ours = libdeflateStream(begin, slice, level);
-        if (!ours.empty() && ours.size() <= theirs.size()) {
-            band.zlib = false;
+        if (!ours.empty() && nearZlib(ours.size(), theirs.size())) {
             band.level = level;
             return;
         }

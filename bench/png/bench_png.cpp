@@ -5,13 +5,15 @@
 // medians of several runs. Every file is decoded again and compared with the picture.
 // The corpus is made in code, the same on every run: screenshots at one and two device pixels per point,
 // a photograph, alpha artwork (two with a colour space of their own, as copied from a drawing program),
-// a smooth 3D render, a wallpaper with a text key, a repeated tile, a wood texture and pixel art.
-// Below the table, the time one thread takes to pack and filter each picture's rows, on each path of the
-// row filter this processor runs.
-// Arguments: the number of runs (5 by default), and "all" to add a row for each deflater. With
-// PNG_CORPUS_SAVE set to a folder, the pictures are also saved there for a closer look.
+// a smooth 3D render, a wallpaper with a text key (which Convert drops), a repeated tile, a wood texture and
+// pixel art. Below the table, the time one thread takes to pack and filter each picture's rows, on each path
+// of the row filter this processor runs. Arguments: the number of runs (5 by default), and "all" to add a row
+// for each deflater. With PNG_CORPUS_SAVE set to a folder, the pictures are also saved there for a closer
+// look.
 #include "base/Error.h"
+#include "image/Conversion.h"
 #include "image/Encoder.h"
+#include "image/PixelFormat.h"
 #include "image/PngFilterPaths.h"
 #include "image/PngWriter.h"
 
@@ -351,9 +353,10 @@ QImage withColourSpace(QImage image, const QColorSpace& colourSpace) {
     return image;
 }
 
+// A picture with a text key, as Convert hands it to the writer: without the text, which it never publishes.
 QImage withText(QImage image) {
     image.setText(QStringLiteral("Comment"), QStringLiteral("Rendered for the desktop"));
-    return image;
+    return ConversionPicture(image, PixelFormat32bppRGB, image.size(), QStringLiteral("image/png"), false);
 }
 
 struct Picture {

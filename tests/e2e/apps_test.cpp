@@ -109,13 +109,15 @@ public:
     bool ready() override { return placeWindow(MousepadName); }
     void checkHolds(const QString& url) override {
         const QString window = firstWindow(MousepadName);
+        // Until the drop has reached the document, Ctrl+C copies nothing and the picture copied before
+        // is read instead, so the reading is repeated until it holds the address.
         QString text;
-        EXPECT_TRUE(waitFor(
+        waitFor(
             [&] {
                 text = mousepadText(window);
-                return !text.isEmpty();
+                return text == url;
             },
-            15000));
+            15000);
         EXPECT_EQ(text, url);
         // GTK keeps a window of 1 x 1 off the screen for the clipboard; a message would be larger.
         QStringList windows;

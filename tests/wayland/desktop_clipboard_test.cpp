@@ -193,8 +193,6 @@ QByteArray bmpDeclaring(qint32 width, qint32 height) {
 }
 
 TEST_F(DesktopClipboardTest, PictureOverTheAllocationLimitLeavesTheShownOne) {
-    if (!dlg.clipboardListenerActive())
-        GTEST_SKIP() << "XWayland's copies come through Qt's clipboard, whose reports the X11 tests cover";
     copyAndExpectShown("image/png", encode(picture(50, 40, qRgb(90, 90, 200)), "png"), {50, 40});
     wlCopy("image/bmp", bmpDeclaring(16000, 16000));
     ASSERT_TRUE(waitFor([&] { return !presenter.messages().empty(); }, 5000));

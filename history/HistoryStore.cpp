@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLockFile>
 #include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -128,13 +129,17 @@ CError setAside(const QString& path, const QString& newPath) {
 // A new file is made readable by the user only before SQLite opens it; SQLite gives its log and
 // index the same mode. An older file is brought to that mode too.
 CError makePrivateFile(const QString& path) {
-    if (QFileInfo::exists(path)) {
-        if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return ErrorWithText(FormatText("Cannot make %s private.", path));
-        return {};
+    if (!QFileInfo::exists(path)) {
+        QFile file;
+        const CError created = CreatePrivateFile(path, file);
+        // The window and a command line may both make the first history at once: the one that comes
+        // second finds the other's file, which is then simply there.
+        if (!created.IsError() || !QFileInfo::exists(path))
+            return created;
     }
-    QFile file;
-    return CreatePrivateFile(path, file);
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return ErrorWithText(FormatText("Cannot make %s private.", path));
+    return {};
 }
 
 QSqlDatabase database(const QString& connection) {
@@ -248,10 +253,8 @@ int tableCount(QSqlQuery& query, const QString& condition) {
     return query.value(0).toInt();
 }
 
-// Checks the file before anything is written to it, so that a file set aside keeps its bytes, then
-// switches it to WAL and migrates it.
-OpenFailure prepareFile(QSqlDatabase& db) {
-    QSqlQuery query(db);
+// What the file holds, read before anything is written to it, so that a file set aside keeps its bytes.
+OpenFailure checkFile(QSqlQuery& query) {
     OpenFailure failure;
     const std::optional<int> version = versionOf(query, failure);
     if (!version)
@@ -264,6 +267,20 @@ OpenFailure prepareFile(QSqlDatabase& db) {
         return damaged(check);
     if (*version == 0 && tableCount(query, {}) != 0)
         return damaged(QStringLiteral("The file holds no upload history."));
+    return {};
+}
+
+// Checks the file, then switches it to WAL and migrates it.
+OpenFailure prepareFile(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    // The checks read one snapshot: a second process that makes the same new file at this moment
+    // would otherwise add its tables between the version read here and the count of tables.
+    if (const auto sql = run(query, QStringLiteral("BEGIN")))
+        return failureOf(*sql);
+    OpenFailure failure = checkFile(query);
+    run(query, QStringLiteral("ROLLBACK")); // it only read
+    if (failure.state != FileState::Usable || failure.error.IsError())
+        return failure;
     if (const auto sql = run(query, QStringLiteral("PRAGMA journal_mode = WAL")))
         return failureOf(*sql);
     if (query.value(0).toString() != QLatin1String("wal"))
@@ -317,6 +334,12 @@ CError HistoryStore::Open(const QString& path) {
     CError error = CreateFolder(folder);
     if (!error.IsError())
         error = CheckPrivateFolder(folder, true);
+    // A window and a command line may open the file at the same moment. One checks, converts and
+    // migrates it while the other waits here: SQLite answers "locked" at once, without waiting, to a
+    // second process that changes the journal mode meanwhile.
+    QLockFile preparing(path + QStringLiteral(".lock"));
+    if (!error.IsError() && !preparing.tryLock(BusyTimeoutMs))
+        error = ErrorWithText(QStringLiteral("Another process keeps the upload history busy."));
     if (!error.IsError()) {
         const OpenFailure failure = openConnection(m_connection, path);
         error = failure.state == FileState::Usable ? failure.error

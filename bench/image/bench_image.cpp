@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <list>
 #include <map>
@@ -95,6 +96,15 @@ QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
         writer.setQuality(quality);
     writer.write(image);
     return bytes;
+}
+
+// Two 3840 x 2160 screens that differ in height by one row, so that each copy of one after the other
+// is seen as a new picture.
+constexpr std::array<int, 2> ScreenHeights{2160, 2159};
+
+std::array<QByteArray, 2> alternatingScreens() {
+    return {encoded(screenshot(3840, ScreenHeights[0], QColor(40, 80, 120)), "png"),
+            encoded(screenshot(3840, ScreenHeights[1], QColor(120, 80, 40)), "png")};
 }
 
 class FixedOwner : public PreviewOwner {
@@ -231,12 +241,10 @@ void BM_ClipboardChangeToReadyPreview(benchmark::State& state) {
     dlg.show();
     QApplication::processEvents();
     auto* preview = kit::findControl<CStaticBitmap>(&dlg, res::IDC_PREVIEW);
-    // Two screens that differ in height by one row, so that each copy is seen as a new picture.
-    const QByteArray screens[] = {encoded(screenshot(3840, 2160, QColor(40, 80, 120)), "png"),
-                                  encoded(screenshot(3840, 2159, QColor(120, 80, 40)), "png")};
+    const std::array<QByteArray, 2> screens = alternatingScreens();
     int which = 0;
     for (auto _ : state) {
-        const int height = which == 0 ? 2160 : 2159;
+        const int height = ScreenHeights[which];
         if (!copyFromProcess("image/png", screens[which])) {
             state.SkipWithError("xclip failed");
             return;
@@ -314,14 +322,13 @@ void BM_CopyToReadyPreview(benchmark::State& state) {
     dlg.show();
     QApplication::processEvents();
     auto* preview = kit::findControl<CStaticBitmap>(&dlg, res::IDC_PREVIEW);
-    const QByteArray screens[] = {encoded(screenshot(3840, 2160, QColor(40, 80, 120)), "png"),
-                                  encoded(screenshot(3840, 2159, QColor(120, 80, 40)), "png")};
+    const std::array<QByteArray, 2> screens = alternatingScreens();
     int which = 0;
     std::list<QProcess> copiers;
     double totalMs = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
-        const int height = which == 0 ? 2160 : 2159;
+        const int height = ScreenHeights[which];
         QProcess& copier = copiers.emplace_back();
         timer.start();
         if (path == X11Copy)
@@ -384,8 +391,7 @@ long pageFaults() {
 void BM_ClipboardStages(benchmark::State& state) {
     ShownPreview shown(500);
     CStaticBitmap& preview = *shown.preview;
-    const QByteArray screens[] = {encoded(screenshot(3840, 2160, QColor(40, 80, 120)), "png"),
-                                  encoded(screenshot(3840, 2159, QColor(120, 80, 40)), "png")};
+    const std::array<QByteArray, 2> screens = alternatingScreens();
     bool changed = false;
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&] { changed = true; });
     QByteArray buffer;

@@ -10,8 +10,10 @@
 
 namespace {
 
+// A folder that another process makes at the same moment is there all the same.
 bool makeFolder(const QString& path) {
-    return mkdir(QFile::encodeName(path).constData(), S_IRWXU) == 0;
+    return mkdir(QFile::encodeName(path).constData(), S_IRWXU) == 0 ||
+           (errno == EEXIST && QFileInfo(path).isDir());
 }
 
 // The path without its last component: the last character goes first, so that a path ending in a
@@ -49,8 +51,9 @@ CError CreateFolder(const QString& path) {
     if (parent.size() < 2)
         return systemError(mkdirError);
     parent.chop(1);
+    // Either the failure is not a missing parent, or another process has just made the parent.
     if (QFileInfo::exists(parent))
-        return systemError(mkdirError);
+        return makeFolder(path) ? error : systemError(errno);
 
     error = CreateFolder(parent);
     if (error.IsError())

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,26 @@ TEST(CreateFolder, MakesWhatIsMissingOrGivesTheSystemText) {
         EXPECT_EQ(error.IsError(), !c.text.isEmpty()) << c.name;
         EXPECT_EQ(error.GetText(), c.text) << c.name << ": " << error.GetText().toStdString();
         EXPECT_EQ(QFileInfo(c.path).isDir(), c.text.isEmpty()) << c.name;
+    }
+}
+
+// The window and a command line may make the same missing folders at the same moment: whichever
+// mkdir comes second finds the folder there, which is no failure.
+TEST(CreateFolder, MakersOfTheSameFoldersAtOnceAllSucceed) {
+    QTemporaryDir dir;
+    constexpr int Rounds = 200;
+    constexpr int Threads = 4;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString path = QStringLiteral("%1/%2/data/Glintpost").arg(dir.path()).arg(round);
+        std::vector<CError> errors(Threads);
+        {
+            std::vector<std::jthread> makers;
+            for (CError& error : errors)
+                makers.emplace_back([&error, &path] { error = CreateFolder(path); });
+        }
+        for (const CError& error : errors)
+            ASSERT_FALSE(error.IsError()) << "round " << round << ": " << error.GetText().toStdString();
+        ASSERT_TRUE(QFileInfo(path).isDir());
     }
 }
 

@@ -288,7 +288,10 @@ bool DeflateJoiner::Append(const std::uint8_t* stream, std::size_t length, bool 
         m_bytes.insert(m_bytes.end(), stream, stream + length);
         return true;
     }
-    const DeflateFinalBlock final = FindDeflateFinalBlock(stream, length);
+    return Append(stream, length, FindDeflateFinalBlock(stream, length));
+}
+
+bool DeflateJoiner::Append(const std::uint8_t* stream, std::size_t length, const DeflateFinalBlock& final) {
     if (!final.valid)
         return false;
     const std::size_t start = m_bytes.size();

@@ -347,11 +347,15 @@ FilteredRow Apply(Path path, int filter, const std::uint8_t* row, const std::uin
 }
 
 FilteredRow FilterRow(Path path, const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes,
-                      int bytesPerPixel, std::uint8_t* out) {
-    // All five filters are costed first and only the winner is written, in a second pass over the same two
-    // rows, which are still in the first level of cache: no scratch rows, and no copy of the winner.
-    const std::array<std::uint64_t, 5> costs = Costs(path, row, above, bytes, bytesPerPixel);
-    const int best = int(std::min_element(costs.begin(), costs.end()) - costs.begin());
+                      int bytesPerPixel, std::uint8_t* out, PngFilters filters) {
+    // The filters are costed first and only the winner is written, in a second pass over the same two rows,
+    // which are still in the first level of cache: no scratch rows, and no copy of the winner.
+    int best = Sub;
+    if (filters != PngFilters::Sub) {
+        const std::array<std::uint64_t, 5> costs = Costs(path, row, above, bytes, bytesPerPixel);
+        const auto end = filters == PngFilters::NoneSubUp ? costs.begin() + Up + 1 : costs.end();
+        best = int(std::min_element(costs.begin(), end) - costs.begin());
+    }
     out[0] = std::uint8_t(best);
     return Apply(path, best, row, above, bytes, bytesPerPixel, out + 1);
 }
@@ -363,6 +367,6 @@ void PackPngRow(const QRgb* pixels, int width, int channels, std::uint8_t* out) 
 }
 
 FilteredRow FilterPngRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes,
-                         int bytesPerPixel, std::uint8_t* out) {
-    return png_filter::FilterRow(png_filter::Fastest(), row, above, bytes, bytesPerPixel, out);
+                         int bytesPerPixel, std::uint8_t* out, PngFilters filters) {
+    return png_filter::FilterRow(png_filter::Fastest(), row, above, bytes, bytesPerPixel, out, filters);
 }

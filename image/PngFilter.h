@@ -21,9 +21,18 @@ struct FilteredRow {
 // or 4). out holds width * channels bytes.
 void PackPngRow(const QRgb* pixels, int width, int channels, std::uint8_t* out);
 
-// Writes the filter type and the filtered row (1 + bytes) to out, with the filter whose bytes have the
-// least sum of magnitudes, read as signed (the rule that gives the smallest files for the cost of one pass
-// per filter); a tie goes to the lower filter type. above is the packed row before, null for the first
-// row of the picture; bytesPerPixel is 3 or 4.
+// The filters a row may take. The least sum of magnitudes over all five (Any) is the rule that gives
+// the smallest files of most screens and photographs. On smooth shading and soft alpha, Average and
+// Paeth win that sum by differences that vary from byte to byte, while Sub leaves runs of the same small
+// steps that deflate matches; on textures, None, Sub and Up do better than any rule that includes Paeth.
+enum class PngFilters {
+    Any,       // None, Sub, Up, Average or Paeth
+    NoneSubUp, // None, Sub or Up
+    Sub,       // Sub on every row
+};
+
+// Writes the filter type and the filtered row (1 + bytes) to out, with the filter of those allowed whose
+// bytes have the least sum of magnitudes, read as signed; a tie goes to the lower filter type. above is
+// the packed row before, null for the first row of the picture; bytesPerPixel is 3 or 4.
 FilteredRow FilterPngRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes,
-                         int bytesPerPixel, std::uint8_t* out);
+                         int bytesPerPixel, std::uint8_t* out, PngFilters filters = PngFilters::Any);

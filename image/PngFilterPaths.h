@@ -37,6 +37,6 @@ FilteredRow Apply(Path path, int filter, const std::uint8_t* row, const std::uin
                   std::size_t bytes, int bytesPerPixel, std::uint8_t* out);
 
 FilteredRow FilterRow(Path path, const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes,
-                      int bytesPerPixel, std::uint8_t* out);
+                      int bytesPerPixel, std::uint8_t* out, PngFilters filters = PngFilters::Any);
 
 } // namespace png_filter

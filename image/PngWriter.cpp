@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageWriter>
+#include <QThread>
 #include <QtEndian>
 
 #include <libdeflate.h>
@@ -29,10 +30,14 @@ constexpr int PhotographLevel = 4;
 constexpr int DrawingLevel = 5;
 // Where the starting level loses to zlib, as on smooth renders, textures and gradients (long runs of
 // differences of one or two, where matches of a few bytes cost more than the literals they replace), the
-// stronger levels still win at a fraction of zlib's time, up to level 8 on soft alpha artwork. Each band
-// takes the first level from its start on whose stream of a slice of the band is within NearZlib of
-// zlib's; zlib itself only where none is.
+// filters that suit such pictures (PngFilters) and the stronger levels still win at a fraction of zlib's
+// time. Each band takes the filters whose block TrialLevel compresses best, then the first level from its
+// start on whose stream of a slice so filtered is within NearZlib of zlib's stream of the slice filtered
+// as QImageWriter does; zlib itself, on those rows, only where none is.
 constexpr int StrongestLevel = 8;
+// libdeflate's greedy level 2 ranks the filters of a band as the stronger levels do, in about two thirds
+// of level 5's time.
+constexpr int TrialLevel = 2;
 // How much larger than zlib's a libdeflate slice may be, in thousandths. QImageWriter's file is about
 // 1.5 per thousand larger than zlib's stream alone (libpng cuts it into IDAT chunks of 8 KiB), and files
 // are judged against that file: a band this close is no larger than QImageWriter's would be, and keeps
@@ -46,21 +51,28 @@ struct ZlibTuning {
     int goodLength, lazyLength, niceLength, chain;
 };
 constexpr ZlibTuning BandZlibTuning = {8, 16, 128, 96};
-// The slice is this part of the band, from its middle: enough to judge by, a few percent of the work.
+// The block and the slice are these parts of the band, from its middle: enough to judge by, a few
+// percent of the work. The filters need a longer run of rows than the level does, as what they win
+// is mostly matches with the row above, which rows apart from each other would lose.
+constexpr std::size_t BlockFraction = 8;
+constexpr std::size_t MinBlockBytes = 64 * 1024;
 constexpr std::size_t SliceFraction = 32;
 constexpr std::size_t MinSliceBytes = 16 * 1024;
 // Eight bands keep two cores busy to the end even where one part of the picture (a photograph in a
 // page) costs far more than the rest; more bands only lose matches across their edges.
 constexpr int MaxBands = 8;
-// A band shorter than this compresses worse than it gains from running beside another one.
-constexpr std::size_t MinBandBytes = 64 * 1024;
+// A band shorter than this compresses worse than it gains from running beside another one: each band
+// learns its codes afresh, and libdeflate's bands cannot reach back across their edges.
+constexpr std::size_t MinBandBytes = 256 * 1024;
 // How the kinds of picture show in their filtered bytes (measured on the benchmark corpus): photographs
 // leave few exact zeros (under 10 %, against 65 % and more elsewhere).
 constexpr double PhotographZeros = 0.3;
-// Pictures of flat colour and repeats (pixel art, tiles) filter to almost nothing but zeros and shrink
-// to a few kilobytes, where what each band repeats at its edge (its own code tables, matches it cannot
-// reach back for) is a percent of the file, and where compressing is quick anyway: one band per core.
-constexpr double RepeatedZeros = 0.9;
+// Pictures of flat colour (pixel art, flat drawings) filter to almost nothing but zeros and shrink to a
+// few kilobytes, where what each band repeats at its edge (its own code tables, matches it cannot reach
+// back for) is a percent of the file, and where compressing is quick anyway: two bands. Smooth renders
+// leave 95 % zeros and need all their bands.
+constexpr double RepeatedZeros = 0.98;
+constexpr int RepeatedBands = 2;
 // IDAT chunks are cut at this length; one chunk would do, but readers that check a chunk's CRC
 // before using it then hold the whole stream twice.
 constexpr std::size_t IdatLength = 1 << 20;
@@ -103,8 +115,9 @@ private:
     int m_first = 0;
 };
 
+// The cores this process may run on, which a container or a CPU set may limit to fewer than the machine's.
 int coreCount() {
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, QThread::idealThreadCount());
 }
 
 // Runs work(0) … work(count - 1) on the cores, the calling thread included; each takes the next
@@ -126,10 +139,12 @@ template <typename Work> void runOnCores(int count, const Work& work) {
 struct Band {
     int firstRow = 0;
     int rows = 0;
-    std::uint64_t zeros = 0;  // filtered bytes of 0
+    std::uint64_t zeros = 0; // filtered bytes of 0, with any filter
+    PngFilters filters = PngFilters::Any;
     bool zlib = false;        // compressed by zlib, else by libdeflate
     int level = DrawingLevel; // libdeflate's
     std::vector<std::uint8_t> deflated;
+    DeflateFinalBlock final; // of libdeflate's stream, where another follows
     std::uint32_t adler = 1;
     bool ok = true;
 };
@@ -162,25 +177,30 @@ std::vector<Band> joinedBands(const std::vector<Band>& bands, int count) {
     return joined;
 }
 
-// Packs and filters the band's rows into their place in filtered.
-void filterBand(const QImage& image, const Layout& layout, Band& band, std::uint8_t* filtered) {
+// Packs and filters count rows from first into out, line after line; how many filtered bytes are 0.
+std::uint64_t filterRows(const QImage& image, const Layout& layout, int first, int count, PngFilters filters,
+                         std::uint8_t* out) {
     std::vector<std::uint8_t> rows(2 * layout.rowBytes);
     std::uint8_t* above = nullptr;
     std::uint8_t* current = rows.data();
     StraightRows source(image);
-    if (band.firstRow > 0) {
+    if (first > 0) {
         above = rows.data() + layout.rowBytes;
-        PackPngRow(source.row(band.firstRow - 1), layout.width, layout.channels, above);
+        PackPngRow(source.row(first - 1), layout.width, layout.channels, above);
     }
-    for (int y = band.firstRow; y < band.firstRow + band.rows; ++y) {
+    std::uint64_t zeros = 0;
+    for (int y = first; y < first + count; ++y, out += layout.lineBytes) {
         PackPngRow(source.row(y), layout.width, layout.channels, current);
-        std::uint8_t* line = filtered + std::size_t(y) * layout.lineBytes;
-        const FilteredRow row = FilterPngRow(current, above, layout.rowBytes, layout.channels, line);
-        band.zeros += row.zeros;
+        zeros += FilterPngRow(current, above, layout.rowBytes, layout.channels, out, filters).zeros;
         std::swap(current, above);
         if (!current)
             current = rows.data() + layout.rowBytes;
     }
+    return zeros;
+}
+
+std::uint8_t* lineOf(std::uint8_t* filtered, const Layout& layout, int row) {
+    return filtered + std::size_t(row) * layout.lineBytes;
 }
 
 // Raw deflate with zlib at QImageWriter's settings into out, primed with the primed bytes before begin.
@@ -246,25 +266,63 @@ bool nearZlib(std::size_t ours, std::size_t theirs) {
     return ours * 1000 <= theirs * NearZlibPerMille;
 }
 
-// Chooses the band's compressor by a slice of it: libdeflate at the first level from start to the
-// strongest whose stream of the slice is near zlib's, else zlib.
-void chooseCompressor(const std::uint8_t* filtered, const Layout& layout, Band& band, int start) {
-    const std::size_t length = std::size_t(band.rows) * layout.lineBytes;
-    const std::size_t slice = std::min(length, std::max(length / SliceFraction, MinSliceBytes));
-    const std::uint8_t* begin =
-        filtered + std::size_t(band.firstRow) * layout.lineBytes + (length - slice) / 2;
-    std::vector<std::uint8_t> theirs;
+// The length of libdeflate's stream of the rows at the level; none when it fails.
+std::size_t libdeflateLength(const std::uint8_t* rows, std::size_t length, int level) {
+    const std::size_t deflated = libdeflateStream(rows, length, level).size();
+    return deflated > 0 ? deflated : SIZE_MAX;
+}
+
+struct RowRange {
+    int first = 0;
+    int count = 0;
+};
+
+// Whole rows from the middle of the band: a fraction of it, or at least the bytes given.
+RowRange middleOf(const Layout& layout, const Band& band, std::size_t fraction, std::size_t atLeast) {
+    const std::size_t wanted = std::max(std::size_t(band.rows) * layout.lineBytes / fraction, atLeast);
+    const int count = int(
+        std::min<std::size_t>(std::size_t(band.rows), (wanted + layout.lineBytes - 1) / layout.lineBytes));
+    return {band.firstRow + (band.rows - count) / 2, count};
+}
+
+// Chooses the band's filters and compressor, filtered with any filter in filtered: the filters whose
+// block libdeflate compresses best at TrialLevel, then libdeflate at the first level from start to the
+// strongest whose stream of the slice inside that block is near zlib's of the slice in filtered, else
+// zlib on the rows in filtered.
+void chooseCompression(const QImage& image, std::uint8_t* filtered, const Layout& layout, Band& band,
+                       int start) {
+    const RowRange block = middleOf(layout, band, BlockFraction, MinBlockBytes);
+    const RowRange slice = middleOf(layout, band, SliceFraction, MinSliceBytes); // within the block
+    const std::size_t blockLength = std::size_t(block.count) * layout.lineBytes;
+    const std::size_t length = std::size_t(slice.count) * layout.lineBytes;
+    const std::size_t sliceAt = std::size_t(slice.first - block.first) * layout.lineBytes;
+    band.filters = PngFilters::Any;
     band.zlib = false;
     band.level = start;
-    if (!zlibDeflate(begin, slice, 0, true, theirs))
+    std::vector<std::uint8_t> theirs;
+    if (!zlibDeflate(lineOf(filtered, layout, slice.first), length, 0, true, theirs))
         return; // libdeflate then, which fails on its own if memory is short
+    const std::uint8_t* best = lineOf(filtered, layout, block.first);
+    std::size_t bestLength = libdeflateLength(best, blockLength, TrialLevel);
+    std::vector<std::uint8_t> chosen(blockLength), trial(blockLength);
+    for (const PngFilters filters : {PngFilters::NoneSubUp, PngFilters::Sub}) {
+        filterRows(image, layout, block.first, block.count, filters, trial.data());
+        if (const std::size_t deflated = libdeflateLength(trial.data(), blockLength, TrialLevel);
+            deflated < bestLength) {
+            bestLength = deflated;
+            band.filters = filters;
+            std::swap(chosen, trial);
+            best = chosen.data();
+        }
+    }
     for (int level = start; level <= std::max(start, StrongestLevel); ++level) {
-        const std::vector<std::uint8_t> ours = libdeflateStream(begin, slice, level);
-        if (!ours.empty() && nearZlib(ours.size(), theirs.size())) {
+        if (const std::size_t deflated = libdeflateLength(best + sliceAt, length, level);
+            deflated != SIZE_MAX && nearZlib(deflated, theirs.size())) {
             band.level = level;
             return;
         }
     }
+    band.filters = PngFilters::Any;
     band.zlib = true;
 }
 
@@ -284,22 +342,38 @@ struct Compression {
     int level = DrawingLevel;                      // libdeflate's, or the first one a slice tries
 };
 
-// The zlib stream of the filtered rows, compressed band by band on all cores; empty when that fails.
+// Chooses each band's filters and compressor, and filters again the bands that take other filters than
+// those in filtered. This ends before any band is compressed, as zlib primes each band with the end of
+// the band before.
+void chooseForBands(const QImage& image, std::uint8_t* filtered, const Layout& layout,
+                    std::vector<Band>& bands, Compression compression) {
+    runOnCores(int(bands.size()), [&](int i) {
+        Band& band = bands[std::size_t(i)];
+        if (compression.deflater != PngDeflater::Automatic) {
+            band.zlib = compression.deflater == PngDeflater::Zlib;
+            band.level = compression.level;
+            return;
+        }
+        chooseCompression(image, filtered, layout, band, compression.level);
+        if (band.filters != PngFilters::Any)
+            filterRows(image, layout, band.firstRow, band.rows, band.filters,
+                       lineOf(filtered, layout, band.firstRow));
+    });
+}
+
+// The zlib stream of the filtered rows, compressed band by band on all cores as chosen for each; empty
+// when that fails.
 std::vector<std::uint8_t> zlibStream(const std::uint8_t* filtered, const Layout& layout,
-                                     std::vector<Band>& bands, Compression compression) {
+                                     std::vector<Band>& bands) {
     runOnCores(int(bands.size()), [&](int i) {
         Band& band = bands[std::size_t(i)];
         const bool last = std::size_t(i) + 1 == bands.size();
-        if (compression.deflater == PngDeflater::Automatic) {
-            chooseCompressor(filtered, layout, band, compression.level);
-        } else {
-            band.zlib = compression.deflater == PngDeflater::Zlib;
-            band.level = compression.level;
-        }
         if (band.zlib)
             zlibBand(filtered, layout, band, last);
         else
             libdeflateBand(filtered, layout, band, band.level);
+        if (!band.zlib && !last)
+            band.final = FindDeflateFinalBlock(band.deflated.data(), band.deflated.size());
         const std::uint8_t* begin = filtered + std::size_t(band.firstRow) * layout.lineBytes;
         band.adler = std::uint32_t(libdeflate_adler32(1, begin, std::size_t(band.rows) * layout.lineBytes));
     });
@@ -312,7 +386,9 @@ std::vector<std::uint8_t> zlibStream(const std::uint8_t* filtered, const Layout&
         // zlib's bands end with a flush already; libdeflate's end with a final block of their own.
         if (band.zlib) {
             joined.bytes().insert(joined.bytes().end(), band.deflated.begin(), band.deflated.end());
-        } else if (!joined.Append(band.deflated.data(), band.deflated.size(), i + 1 == bands.size())) {
+        } else if (!(i + 1 == bands.size()
+                         ? joined.Append(band.deflated.data(), band.deflated.size(), true)
+                         : joined.Append(band.deflated.data(), band.deflated.size(), band.final))) {
             return {};
         }
     }
@@ -378,8 +454,11 @@ QByteArray encode(const QImage& image, PngDeflater deflater) {
 
     std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[filteredLength]);
     std::vector<Band> bands = planBands(layout);
-    runOnCores(int(bands.size()),
-               [&](int i) { filterBand(image, layout, bands[std::size_t(i)], filtered.get()); });
+    runOnCores(int(bands.size()), [&](int i) {
+        Band& band = bands[std::size_t(i)];
+        band.zeros = filterRows(image, layout, band.firstRow, band.rows, PngFilters::Any,
+                                lineOf(filtered.get(), layout, band.firstRow));
+    });
 
     std::uint64_t zeros = 0;
     for (const Band& band : bands)
@@ -387,13 +466,16 @@ QByteArray encode(const QImage& image, PngDeflater deflater) {
     const double pixelBytes = double(layout.rowBytes) * double(layout.height);
     const bool photograph = double(zeros) < PhotographZeros * pixelBytes;
     if (double(zeros) >= RepeatedZeros * pixelBytes)
-        bands = joinedBands(bands, coreCount());
-    const Compression compression{deflater, photograph ? PhotographLevel : DrawingLevel};
-    std::vector<std::uint8_t> stream = zlibStream(filtered.get(), layout, bands, compression);
-    if (stream.empty() && compression.deflater != PngDeflater::Zlib) {
+        bands = joinedBands(bands, RepeatedBands);
+    chooseForBands(image, filtered.get(), layout, bands,
+                   {deflater, photograph ? PhotographLevel : DrawingLevel});
+    std::vector<std::uint8_t> stream = zlibStream(filtered.get(), layout, bands);
+    if (stream.empty() && deflater != PngDeflater::Zlib) {
         // libdeflate's bands did not join (which would be a fault of ours) or memory ran short; zlib's
-        // bands need no joining.
-        stream = zlibStream(filtered.get(), layout, bands, {PngDeflater::Zlib, compression.level});
+        // bands need no joining, and take the rows as they are filtered.
+        for (Band& band : bands)
+            band.zlib = true;
+        stream = zlibStream(filtered.get(), layout, bands);
     }
     filtered.reset();
     if (stream.empty())

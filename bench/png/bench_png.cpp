@@ -9,7 +9,7 @@
 // pixel art. Below the table, the time one thread takes to pack and filter each picture's rows, on each path
 // of the row filter this processor runs. Arguments: the number of runs (5 by default), and "all" to add a row
 // for each deflater. With PNG_CORPUS_SAVE set to a folder, the pictures are also saved there for a closer
-// look.
+// look; with PNG_CORPUS_ONLY set to a part of their names, only those pictures are encoded.
 #include "base/Error.h"
 #include "image/Conversion.h"
 #include "image/Encoder.h"
@@ -484,7 +484,10 @@ int main(int argc, char** argv) {
     double logSum = 0;
     qint64 qtTotal = 0, ourTotal = 0;
     int counted = 0;
+    const char* only = std::getenv("PNG_CORPUS_ONLY");
     for (const Picture& picture : corpus) {
+        if (only && !std::strstr(picture.name, only))
+            continue;
         QByteArray theirs;
         const double qtMs = medianMs(runs, [&] { theirs = qtFile(picture.image, qtPath); });
         std::printf("%-28s %-12s %9.1f %11lld\n", picture.name, "Qt", qtMs,

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -137,6 +138,12 @@ std::pair<Bytes, Bytes> rowsOf(Content content, std::size_t bytes, std::size_t b
     return {row, above};
 }
 
+const std::pair<PngFilters, std::vector<int>> FilterSets[] = {
+    {PngFilters::Any, {0, 1, 2, 3, 4}},
+    {PngFilters::NoneSubUp, {0, 1, 2}},
+    {PngFilters::Sub, {1}},
+};
+
 TEST(PngFilter, EveryPathFiltersAsTheDefinitionsOnEveryRowLength) {
     const std::size_t widths[] = {1, 2, 3, 5, 15, 16, 17, 31, 33, 63, 64, 65, 1000};
     std::mt19937 random(7);
@@ -158,7 +165,6 @@ TEST(PngFilter, EveryPathFiltersAsTheDefinitionsOnEveryRowLength) {
                             best = f;
                     }
                     ++wins[std::size_t(best)];
-                    const Tally tally = referenceTally(expected[std::size_t(best)]);
                     for (const Path path : runnablePaths()) {
                         const std::string name = std::string(png_filter::nameOf(path)) + ", " + content.name +
                                                  ", width " + std::to_string(width) + " x " +
@@ -177,17 +183,27 @@ TEST(PngFilter, EveryPathFiltersAsTheDefinitionsOnEveryRowLength) {
                             EXPECT_EQ(counts.zeros, fTally.zeros) << name << ", filter " << f;
                             EXPECT_EQ(counts.smallSteps, fTally.smallSteps) << name << ", filter " << f;
                         }
-                        Bytes line(1 + bytes + Guard, GuardByte);
-                        const FilteredRow chosen = png_filter::FilterRow(path, row.data(), abovePointer,
-                                                                         bytes, int(bpp), line.data());
-                        expectGuardIntact(line, 1 + bytes, name);
-                        EXPECT_EQ(chosen.filter, best) << name;
-                        EXPECT_EQ(line[0], best) << name;
-                        EXPECT_EQ(Bytes(line.begin() + 1, line.begin() + 1 + std::ptrdiff_t(bytes)),
-                                  expected[std::size_t(best)])
-                            << name;
-                        EXPECT_EQ(chosen.zeros, tally.zeros) << name;
-                        EXPECT_EQ(chosen.smallSteps, tally.smallSteps) << name;
+                        // Each set of filters takes the cheapest of its own, the lowest type on a tie.
+                        for (const auto& [filters, allowed] : FilterSets) {
+                            int chosenBest = -1;
+                            for (const int f : allowed) {
+                                if (chosenBest < 0 || costs[std::size_t(f)] < costs[std::size_t(chosenBest)])
+                                    chosenBest = f;
+                            }
+                            const std::string setName = name + ", filters " + std::to_string(int(filters));
+                            Bytes line(1 + bytes + Guard, GuardByte);
+                            const FilteredRow chosen = png_filter::FilterRow(
+                                path, row.data(), abovePointer, bytes, int(bpp), line.data(), filters);
+                            expectGuardIntact(line, 1 + bytes, setName);
+                            EXPECT_EQ(chosen.filter, chosenBest) << setName;
+                            EXPECT_EQ(line[0], chosenBest) << setName;
+                            EXPECT_EQ(Bytes(line.begin() + 1, line.begin() + 1 + std::ptrdiff_t(bytes)),
+                                      expected[std::size_t(chosenBest)])
+                                << setName;
+                            const Tally chosenTally = referenceTally(expected[std::size_t(chosenBest)]);
+                            EXPECT_EQ(chosen.zeros, chosenTally.zeros) << setName;
+                            EXPECT_EQ(chosen.smallSteps, chosenTally.smallSteps) << setName;
+                        }
                     }
                 }
             }

@@ -179,6 +179,37 @@ QImage flatBlocks(int width, int height) {
     return image;
 }
 
+// Shading without noise, as renders and wallpapers have: Sub leaves runs of the same small steps that
+// deflate matches, where Average and Paeth leave differences of one that vary from byte to byte.
+QImage smoothShading(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double light = std::sin(x / 97.0) * std::cos(y / 131.0);
+            row[x] = qRgb(int(128 + 100 * light), int(120 + 60 * light + y / 8), int(200 - x / 6));
+        }
+    }
+    return image;
+}
+
+// Grain along rows with rings across them, as in wood: the rows above predict better than Paeth does.
+QImage grain(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(13);
+    std::vector<int> along(std::size_t(width) + 1);
+    for (int& v : along)
+        v = int(random.bounded(24));
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int t = (along[std::size_t(x)] + along[std::size_t(x) + 1] + (x * 3 + y * y / 40) % 50) / 2;
+            row[x] = qRgb(150 - t, 100 - t / 2, 55 - t / 3);
+        }
+    }
+    return image;
+}
+
 struct Case {
     const char* name;
     QImage image;
@@ -200,6 +231,8 @@ std::vector<Case> pictures() {
         {"several bands of noise", noise(257, 263, QImage::Format_RGB32, 7)},
         {"stripes between glows", stripesBetweenGlows(400, 600)},
         {"flat blocks in joined bands", flatBlocks(403, 301)},
+        {"smooth shading", smoothShading(500, 400)},
+        {"grain", grain(500, 400)},
     };
 }
 
@@ -300,6 +333,21 @@ TEST(PngWriter, UsesEveryFilterWhereItWins) {
         for (int filter = 0; filter < 5; ++filter)
             EXPECT_GT(used[std::size_t(filter)], 0) << format << " filter " << filter;
     }
+}
+
+// Where rows of a texture follow the rows above them, Paeth wins each row's sum of magnitudes, yet None,
+// Sub and Up leave the bytes that deflate matches: the encoder takes those, and a file well below
+// QImageWriter's.
+TEST(PngWriter, TakesTheFiltersThatSuitThePicture) {
+    const QImage image = grain(500, 400);
+    const int lineLength = 1 + image.width() * 3;
+    const QByteArray ours = EncodePng(image);
+    const QByteArray rows = inflatedRows(chunksOf(ours), qsizetype(image.height()) * lineLength);
+    ASSERT_EQ(rows.size(), qsizetype(image.height()) * lineLength);
+    for (int y = 0; y < image.height(); ++y)
+        EXPECT_LE(static_cast<uchar>(rows[y * lineLength]), 2) << "row " << y;
+    EXPECT_LT(double(ours.size()), 0.9 * double(qtPng(image).size()));
+    EXPECT_EQ(decoded(ours), decoded(qtPng(image)));
 }
 
 TEST(PngWriter, LeavesToQtWhatItWouldWriteDifferently) {

@@ -302,8 +302,10 @@ void chooseCompression(const QImage& image, std::uint8_t* filtered, const Layout
     std::vector<std::uint8_t> theirs;
     if (!zlibDeflate(lineOf(filtered, layout, slice.first), length, 0, true, theirs))
         return; // libdeflate then, which fails on its own if memory is short
-    const std::uint8_t* best = lineOf(filtered, layout, block.first);
-    std::size_t bestLength = libdeflateLength(best, blockLength, TrialLevel);
+    const std::uint8_t* anyFilter = lineOf(filtered, layout, block.first);
+    const std::uint8_t* best = anyFilter;
+    const std::size_t anyLength = libdeflateLength(anyFilter, blockLength, TrialLevel);
+    std::size_t bestLength = anyLength;
     std::vector<std::uint8_t> chosen(blockLength), trial(blockLength);
     for (const PngFilters filters : {PngFilters::NoneSubUp, PngFilters::Sub}) {
         filterRows(image, layout, block.first, block.count, filters, trial.data());
@@ -315,9 +317,23 @@ void chooseCompression(const QImage& image, std::uint8_t* filtered, const Layout
             best = chosen.data();
         }
     }
+    if (bestLength == SIZE_MAX)
+        return;
+    // What the other filters win is mostly matches with the rows above, which a few rows show only in
+    // part: the slice's stream counts with the block's gain instead of the slice's own.
+    double gainOnBlock = 1, gainOnSlice = 1;
+    if (band.filters != PngFilters::Any) {
+        const std::size_t anySlice = libdeflateLength(anyFilter + sliceAt, length, TrialLevel);
+        const std::size_t bestSlice = libdeflateLength(best + sliceAt, length, TrialLevel);
+        if (anySlice == SIZE_MAX || bestSlice == SIZE_MAX)
+            return;
+        gainOnBlock = double(bestLength) / double(anyLength);
+        gainOnSlice = double(bestSlice) / double(anySlice);
+    }
     for (int level = start; level <= std::max(start, StrongestLevel); ++level) {
-        if (const std::size_t deflated = libdeflateLength(best + sliceAt, length, level);
-            deflated != SIZE_MAX && nearZlib(deflated, theirs.size())) {
+        const std::size_t deflated = libdeflateLength(best + sliceAt, length, level);
+        if (deflated != SIZE_MAX &&
+            nearZlib(std::size_t(double(deflated) * gainOnBlock / gainOnSlice), theirs.size())) {
             band.level = level;
             return;
         }

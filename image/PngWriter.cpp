@@ -32,17 +32,22 @@ constexpr int DrawingLevel = 5;
 // differences of one or two, where matches of a few bytes cost more than the literals they replace), the
 // filters that suit such pictures (PngFilters) and the stronger levels still win at a fraction of zlib's
 // time. Each band takes the filters whose block TrialLevel compresses best, then the first level from its
-// start on whose stream of a slice so filtered is within NearZlib of zlib's stream of the slice filtered
-// as QImageWriter does; zlib itself, on those rows, only where none is.
+// start on whose stream of a slice so filtered is near enough (NearZlibPerMille) to zlib's stream of the
+// slice filtered as QImageWriter does; zlib itself, on those rows, only where none is.
 constexpr int StrongestLevel = 8;
 // libdeflate's greedy level 2 ranks the filters of a band as the stronger levels do, in about two thirds
 // of level 5's time.
 constexpr int TrialLevel = 2;
-// How much larger than zlib's a libdeflate slice may be, in thousandths. QImageWriter's file is about
-// 1.5 per thousand larger than zlib's stream alone (libpng cuts it into IDAT chunks of 8 KiB), and files
-// are judged against that file: a band this close is no larger than QImageWriter's would be, and keeps
-// textures off libdeflate's slow levels, which take three times as long for the last half percent.
-constexpr std::size_t NearZlibPerMille = 1005;
+// How large a libdeflate slice may be against zlib's, in thousandths. QImageWriter's file is about 1.5
+// per thousand larger than zlib's stream alone (libpng cuts it into IDAT chunks of 8 KiB), and files are
+// judged against that file. A slice of a few rows judges its band only roughly, and not the same way on
+// every kind of picture (measured on the benchmark corpus, renders and the writer test's pictures):
+// - on photographs libdeflate's whole band comes out smaller against zlib's than its slice does, so a
+//   slice this close is no larger than QImageWriter's would be, and keeps the band off the slow levels;
+// - on renders, gradients and drawings it came out up to 2 % larger than its slice showed, as on a
+//   smooth render whose file grew by 5 % with a slice allowed to be as large as zlib's.
+constexpr std::size_t PhotographNearZlibPerMille = 1005;
+constexpr std::size_t DrawingNearZlibPerMille = 980;
 // zlib at QImageWriter's settings: level 6, filtered-data matching.
 constexpr int ZlibLevel = 6;
 // Level 6's own search, except that it follows each hash chain 96 links deep instead of 128: on the
@@ -261,9 +266,16 @@ void libdeflateBand(const std::uint8_t* filtered, const Layout& layout, Band& ba
     band.ok = !band.deflated.empty();
 }
 
+// How the bands of one picture are compressed.
+struct Compression {
+    PngDeflater deflater = PngDeflater::Automatic; // Automatic: each band by its slice
+    int level = DrawingLevel;                      // libdeflate's, or the first one a slice tries
+    std::size_t nearZlibPerMille = DrawingNearZlibPerMille;
+};
+
 // Whether libdeflate's stream of a slice is close enough to zlib's to take libdeflate for the band.
-bool nearZlib(std::size_t ours, std::size_t theirs) {
-    return ours * 1000 <= theirs * NearZlibPerMille;
+bool nearZlib(double ours, std::size_t theirs, const Compression& compression) {
+    return ours * 1000 <= double(theirs) * double(compression.nearZlibPerMille);
 }
 
 // The length of libdeflate's stream of the rows at the level; none when it fails.
@@ -290,7 +302,8 @@ RowRange middleOf(const Layout& layout, const Band& band, std::size_t fraction, 
 // strongest whose stream of the slice inside that block is near zlib's of the slice in filtered, else
 // zlib on the rows in filtered.
 void chooseCompression(const QImage& image, std::uint8_t* filtered, const Layout& layout, Band& band,
-                       int start) {
+                       const Compression& compression) {
+    const int start = compression.level;
     const RowRange block = middleOf(layout, band, BlockFraction, MinBlockBytes);
     const RowRange slice = middleOf(layout, band, SliceFraction, MinSliceBytes); // within the block
     const std::size_t blockLength = std::size_t(block.count) * layout.lineBytes;
@@ -333,7 +346,7 @@ void chooseCompression(const QImage& image, std::uint8_t* filtered, const Layout
     for (int level = start; level <= std::max(start, StrongestLevel); ++level) {
         const std::size_t deflated = libdeflateLength(best + sliceAt, length, level);
         if (deflated != SIZE_MAX &&
-            nearZlib(std::size_t(double(deflated) * gainOnBlock / gainOnSlice), theirs.size())) {
+            nearZlib(double(deflated) * gainOnBlock / gainOnSlice, theirs.size(), compression)) {
             band.level = level;
             return;
         }
@@ -352,12 +365,6 @@ void appendChecksum(std::vector<std::uint8_t>& stream, const Layout& layout, con
     stream.insert(stream.end(), std::begin(trailer), std::end(trailer));
 }
 
-// How the bands of one picture are compressed.
-struct Compression {
-    PngDeflater deflater = PngDeflater::Automatic; // Automatic: each band by its slice
-    int level = DrawingLevel;                      // libdeflate's, or the first one a slice tries
-};
-
 // Chooses each band's filters and compressor, and filters again the bands that take other filters than
 // those in filtered. This ends before any band is compressed, as zlib primes each band with the end of
 // the band before.
@@ -370,7 +377,7 @@ void chooseForBands(const QImage& image, std::uint8_t* filtered, const Layout& l
             band.level = compression.level;
             return;
         }
-        chooseCompression(image, filtered, layout, band, compression.level);
+        chooseCompression(image, filtered, layout, band, compression);
         if (band.filters != PngFilters::Any)
             filterRows(image, layout, band.firstRow, band.rows, band.filters,
                        lineOf(filtered, layout, band.firstRow));
@@ -484,7 +491,8 @@ QByteArray encode(const QImage& image, PngDeflater deflater) {
     if (double(zeros) >= RepeatedZeros * pixelBytes)
         bands = joinedBands(bands, RepeatedBands);
     chooseForBands(image, filtered.get(), layout, bands,
-                   {deflater, photograph ? PhotographLevel : DrawingLevel});
+                   photograph ? Compression{deflater, PhotographLevel, PhotographNearZlibPerMille}
+                              : Compression{deflater, DrawingLevel, DrawingNearZlibPerMille});
     std::vector<std::uint8_t> stream = zlibStream(filtered.get(), layout, bands);
     if (stream.empty() && deflater != PngDeflater::Zlib) {
         // libdeflate's bands did not join (which would be a fault of ours) or memory ran short; zlib's

@@ -29,6 +29,7 @@
 #include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,6 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -478,7 +478,7 @@ int main(int argc, char** argv) {
     const QString qtPath = dir.filePath(QStringLiteral("qt.png"));
     const QString ourPath = dir.filePath(QStringLiteral("ours.png"));
 
-    std::printf("PNG encoding, median of %d runs, %u cores\n", runs, std::thread::hardware_concurrency());
+    std::printf("PNG encoding, median of %d runs, %d cores\n", runs, QThread::idealThreadCount());
     std::printf("%-28s %-12s %9s %11s %8s %8s %9s %6s\n", "picture", "writer", "time ms", "size", "time x",
                 "size x", "floor ms", "pixels");
     double logSum = 0;

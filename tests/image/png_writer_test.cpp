@@ -335,6 +335,25 @@ TEST(PngWriter, UsesEveryFilterWhereItWins) {
     }
 }
 
+// Pictures whose bands are judged by slices that misjudge them: a small repeating ramp with alpha, and a
+// large smooth render whose file came out 5 % larger than QImageWriter's.
+TEST(PngWriter, NoFileIsLargerThanQtsByMoreThanHalfAPercent) {
+    const Case cases[] = {
+        {"several bands with alpha", alphaRamp(300, 401, QImage::Format_ARGB32_Premultiplied)},
+        {"large smooth shading", smoothShading(2000, 1600)},
+        {"smooth shading", smoothShading(500, 400)},
+        {"stripes between glows", stripesBetweenGlows(400, 600)},
+        {"flat blocks", flatBlocks(403, 301)},
+        {"grain", grain(500, 400)},
+        {"noise", noise(257, 263, QImage::Format_RGB32, 7)},
+    };
+    for (const Case& c : cases) {
+        const double ours = double(EncodePng(c.image).size());
+        const double theirs = double(qtPng(c.image).size());
+        EXPECT_LE(ours, 1.005 * theirs) << c.name << ": " << ours / theirs << " x QImageWriter's";
+    }
+}
+
 // Where rows of a texture follow the rows above them, Paeth wins each row's sum of magnitudes, yet None,
 // Sub and Up leave the bytes that deflate matches: the encoder takes those, and a file well below
 // QImageWriter's.

@@ -32,8 +32,8 @@ constexpr int DrawingLevel = 5;
 // differences of one or two, where matches of a few bytes cost more than the literals they replace), the
 // filters that suit such pictures (PngFilters) and the stronger levels still win at a fraction of zlib's
 // time. Each band takes the filters whose block TrialLevel compresses best, then the first level from its
-// start on whose stream of a slice so filtered is near enough (NearZlibPerMille) to zlib's stream of the
-// slice filtered as QImageWriter does; zlib itself, on those rows, only where none is.
+// start on whose stream of a slice so filtered is near enough (by the NearZlibPerMille below) to zlib's
+// stream of the slice filtered as QImageWriter does; zlib itself, on those rows, only where none is.
 constexpr int StrongestLevel = 8;
 // libdeflate's greedy level 2 ranks the filters of a band as the stronger levels do, in about two thirds
 // of level 5's time.
@@ -268,7 +268,7 @@ void libdeflateBand(const std::uint8_t* filtered, const Layout& layout, Band& ba
 
 // How the bands of one picture are compressed.
 struct Compression {
-    PngDeflater deflater = PngDeflater::Automatic; // Automatic: each band by its slice
+    PngDeflater deflater = PngDeflater::Automatic; // Automatic: each band by its block and slice
     int level = DrawingLevel;                      // libdeflate's, or the first one a slice tries
     std::size_t nearZlibPerMille = DrawingNearZlibPerMille;
 };

@@ -5,11 +5,12 @@
 // medians of several runs. Every file is decoded again and compared with the picture.
 // The corpus is made in code, the same on every run: screenshots at one and two device pixels per point,
 // a photograph, alpha artwork (two with a colour space of their own, as copied from a drawing program),
-// a smooth 3D render, a wallpaper with a text key (which Convert drops), a repeated tile, a wood texture and
-// pixel art. Below the table, the time one thread takes to pack and filter each picture's rows, on each path
-// of the row filter this processor runs. Arguments: the number of runs (5 by default), and "all" to add a row
-// for each deflater. With PNG_CORPUS_SAVE set to a folder, the pictures are also saved there for a closer
-// look; with PNG_CORPUS_ONLY set to a part of their names, only those pictures are encoded.
+// a smooth 3D render, a wallpaper with a text key (which Convert drops), smooth shading, a repeated tile, a
+// wood texture and pixel art. Below the table, the time one thread takes to pack and filter each picture's
+// rows, on each path of the row filter this processor runs. Arguments: the number of runs (5 by default),
+// and "all" to add a row for each deflater. With PNG_CORPUS_SAVE set to a folder, the pictures are also
+// saved there for a closer look; with PNG_CORPUS_ONLY set to a part of their names, only those pictures are
+// encoded.
 #include "base/Error.h"
 #include "image/Conversion.h"
 #include "image/Encoder.h"
@@ -348,6 +349,20 @@ QImage pixelArt(int width, int height) {
     return small.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
+// Soft light over a plain gradient, with no objects and no noise, as in an abstract wallpaper: so smooth
+// that a band's file depends on every match across many rows, which no slice of a few rows shows.
+QImage smoothShading(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double light = std::sin(x / 97.0) * std::cos(y / 131.0);
+            row[x] = qRgb(int(128 + 100 * light), int(120 + 60 * light + y / 8), int(200 - x / 6));
+        }
+    }
+    return image;
+}
+
 QImage withColourSpace(QImage image, const QColorSpace& colourSpace) {
     image.setColorSpace(colourSpace);
     return image;
@@ -458,6 +473,7 @@ int main(int argc, char** argv) {
         {"alpha, sRGB 1200x900", withColourSpace(artwork, QColorSpace::SRgb)},
         {"3D render 2048x2048", render(2048, 2048)},
         {"wallpaper, text 1920x1080", withText(render(1920, 1080))},
+        {"smooth shading 2000x1600", smoothShading(2000, 1600)},
         {"tiled pattern 2048x2048", tiled(2048, 2048)},
         {"wood texture 2048x2048", wood(2048, 2048)},
         {"pixel art 1024x768", pixelArt(1024, 768)},

@@ -59,7 +59,7 @@ constexpr ZlibTuning BandZlibTuning = {8, 16, 128, 96};
 // The block and the slice are these parts of the band, from its middle: enough to judge by, a few
 // percent of the work. The filters need a longer run of rows than the level does, as what they win
 // is mostly matches with the row above, which rows apart from each other would lose.
-constexpr std::size_t BlockFraction = 8;
+constexpr std::size_t BlockFraction = 16;
 constexpr std::size_t MinBlockBytes = 64 * 1024;
 constexpr std::size_t SliceFraction = 32;
 constexpr std::size_t MinSliceBytes = 16 * 1024;

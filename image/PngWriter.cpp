@@ -204,7 +204,8 @@ std::uint64_t filterRows(const QImage& image, const Layout& layout, int first, i
     return zeros;
 }
 
-std::uint8_t* lineOf(std::uint8_t* filtered, const Layout& layout, int row) {
+// The filtered line of a row, for reading or for writing.
+template <typename Byte> Byte* lineOf(Byte* filtered, const Layout& layout, int row) {
     return filtered + std::size_t(row) * layout.lineBytes;
 }
 
@@ -235,7 +236,7 @@ bool zlibDeflate(const std::uint8_t* begin, std::size_t length, std::size_t prim
 // Raw deflate of one band with zlib, primed with the end of the band before, so that the band loses
 // almost nothing at its edge.
 void zlibBand(const std::uint8_t* filtered, const Layout& layout, Band& band, bool last) {
-    const std::uint8_t* begin = filtered + std::size_t(band.firstRow) * layout.lineBytes;
+    const std::uint8_t* begin = lineOf(filtered, layout, band.firstRow);
     const std::size_t primed =
         std::min<std::size_t>(WindowBytes, std::size_t(band.firstRow) * layout.lineBytes);
     band.ok = zlibDeflate(begin, std::size_t(band.rows) * layout.lineBytes, primed, last, band.deflated);
@@ -261,7 +262,7 @@ std::vector<std::uint8_t> libdeflateStream(const std::uint8_t* begin, std::size_
 // so the band is a stream of its own for DeflateJoiner, and its first matches cannot reach back across
 // its edge.
 void libdeflateBand(const std::uint8_t* filtered, const Layout& layout, Band& band, int level) {
-    const std::uint8_t* begin = filtered + std::size_t(band.firstRow) * layout.lineBytes;
+    const std::uint8_t* begin = lineOf(filtered, layout, band.firstRow);
     band.deflated = libdeflateStream(begin, std::size_t(band.rows) * layout.lineBytes, level);
     band.ok = !band.deflated.empty();
 }
@@ -397,7 +398,7 @@ std::vector<std::uint8_t> zlibStream(const std::uint8_t* filtered, const Layout&
             libdeflateBand(filtered, layout, band, band.level);
         if (!band.zlib && !last)
             band.final = FindDeflateFinalBlock(band.deflated.data(), band.deflated.size());
-        const std::uint8_t* begin = filtered + std::size_t(band.firstRow) * layout.lineBytes;
+        const std::uint8_t* begin = lineOf(filtered, layout, band.firstRow);
         band.adler = std::uint32_t(libdeflate_adler32(1, begin, std::size_t(band.rows) * layout.lineBytes));
     });
     DeflateJoiner joined;

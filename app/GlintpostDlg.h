@@ -4,6 +4,7 @@
 #include "app/UploadWorker.h"
 #include "base/Error.h"
 #include "base/OutputFormat.h"
+#include "image/RefusalGate.h"
 #include "kit/OverrideCursor.h"
 #include "kit/ResizableDialog.h"
 #include "preview/PreviewOwner.h"
@@ -130,9 +131,13 @@ protected:
     bool OnInitDialog();
     void OnDestroy();
     void OnClipboardChange();
-    // GetClipboardImage, and the refusal of a picture shown to the user: once for each offer, however
-    // often the window system announces it.
+    // Takes the clipboard's picture as GetClipboardImage does, and reports what it brought (ReportOffer).
     void TakeClipboardPicture();
+    // What the clipboard's data brought: a refusal (error) is shown as ShowRefusal does; anything else
+    // makes the next refusal news.
+    void ReportOffer(const CError& error, const QMimeData& data);
+    // Shows the refusal of an offer as m_refusals lets it through: one box at a time, once per offer.
+    void ShowRefusal(const CError& error, const QByteArray& offer);
     // A picture that the Wayland listener read, and a transfer it abandoned.
     void OnListenedPicture(const QString& mime, const QByteArray& bytes);
     void OnListenerFailure(CError error);
@@ -217,10 +222,8 @@ private:
     bool m_destroyed = false;
     bool m_shown = false;
     QString m_pending_picture;
-    // What tells the last refused clipboard offer that was reported from another (ClipboardOfferKey);
-    // empty once a change brought something else.
-    QByteArray m_reported_offer;
-    bool m_reporting_refusal = false;
+    // Which refusals of clipboard offers are shown, from X11's announcements and the listener's alike.
+    CRefusalGate m_refusals;
     QPoint m_pan_last;
     QString m_file_path;
     // The format of the file at m_file_path.

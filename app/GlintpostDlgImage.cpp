@@ -7,6 +7,7 @@
 #include "image/Panning.h"
 #include "image/PictureMemory.h"
 #include "image/PixelFormat.h"
+#include "image/RefusalGate.h"
 #include "image/StatusText.h"
 #include "image/VectorPicture.h"
 #include "kit/ErrorBox.h"
@@ -23,13 +24,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 
 namespace {
@@ -42,23 +43,28 @@ void CGlintpostDlg::TakeClipboardPicture() {
     // What a copy command put there is the program's own result: neither a new picture nor a refusal.
     if (QGuiApplication::clipboard()->ownsClipboard())
         return;
-    const CError error = GetClipboardImage();
-    if (!error.IsError()) {
-        m_reported_offer.clear();
-        return;
-    }
-    // Before start-up has finished, the read at its end takes the clipboard and reports a refusal.
-    if (!m_initialized)
-        return;
-    // X announces some changes more than once, and a change may arrive while the message about the
-    // last one is on screen: the picture on show is still the one the message leaves there.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QByteArray offer = data ? ClipboardOfferKey(*data) : QByteArray();
-    if (m_reporting_refusal || offer == m_reported_offer)
+    if (!data)
         return;
-    m_reported_offer = offer;
-    const QScopedValueRollback reporting(m_reporting_refusal, true);
-    kit::ShowError(error, this, AppName, 0);
+    const CError error = TakeClipboardData(*data);
+    // Before start-up has finished, the read at its end takes the clipboard and reports a refusal.
+    if (error.IsError() && !m_initialized)
+        return;
+    ReportOffer(error, *data);
+}
+
+void CGlintpostDlg::ReportOffer(const CError& error, const QMimeData& data) {
+    if (error.IsError())
+        ShowRefusal(error, ClipboardOfferKey(data));
+    else
+        m_refusals.Forget();
+}
+
+void CGlintpostDlg::ShowRefusal(const CError& error, const QByteArray& offer) {
+    // The box runs an event loop of its own, in which further copies arrive: the picture on show is
+    // still the one the box leaves there, or one of them that was taken.
+    if (const std::optional<CRefusalGate::Showing> showing = m_refusals.Admit(offer))
+        kit::ShowError(error, this, AppName, 0);
 }
 
 void CGlintpostDlg::WatchClipboard() {
@@ -66,6 +72,8 @@ void CGlintpostDlg::WatchClipboard() {
             &CGlintpostDlg::OnListenedPicture);
     connect(&m_clipboard_listener, &CClipboardListener::transferFailed, this,
             &CGlintpostDlg::OnListenerFailure);
+    connect(&m_clipboard_listener, &CClipboardListener::selectionWithoutPicture, this,
+            [this] { m_refusals.Forget(); });
     connect(&m_clipboard_listener, &CClipboardListener::stopped, this, &CGlintpostDlg::FollowQtClipboard);
     // The listener sees every copy; XWayland would report a Wayland copy once more when the window
     // gets the focus back, so that the same picture came twice.
@@ -81,14 +89,13 @@ void CGlintpostDlg::FollowQtClipboard() {
 void CGlintpostDlg::OnListenedPicture(const QString& mime, const QByteArray& bytes) {
     QMimeData data;
     data.setData(mime, bytes);
-    const CError error = TakeClipboardData(data);
-    if (error.IsError())
-        kit::ShowError(error, this, AppName, 0);
+    ReportOffer(TakeClipboardData(data), data);
 }
 
 void CGlintpostDlg::OnListenerFailure(CError error) {
     error.AddText(GetFileBitsError);
-    kit::ShowError(error, this, AppName, 0);
+    // Nothing was read that would tell this offer from another.
+    ShowRefusal(error, {});
 }
 
 CError CGlintpostDlg::GetClipboardImage() {

@@ -18,10 +18,12 @@ public:
     explicit Events(CClipboardListener& listener) : m_listener(listener) {}
     void OnSelection(CSelectionOffer* offer) override {
         m_listener.endTransfer();
-        if (!offer || !m_listener.m_reporting)
+        if (!m_listener.m_reporting)
             return;
-        const QString mime = m_listener.m_choose_type(offer->types);
-        if (!mime.isEmpty())
+        const QString mime = offer ? m_listener.m_choose_type(offer->types) : QString();
+        if (mime.isEmpty())
+            emit m_listener.selectionWithoutPicture();
+        else
             m_listener.startTransfer(*offer, mime);
     }
     void OnFinished() override {

@@ -24,10 +24,10 @@ struct wl_seat;
 //
 // For each new clipboard selection it asks chooseType which of the offered types to read, reads that
 // one through a pipe, and emits pictureOffered with the bytes. A selection the chooser gives no type
-// for (text, file lists) is left alone. A transfer larger than maxBytes, or one that has not ended at
-// the deadline, is abandoned with transferFailed; a new selection abandons the transfer before it
-// without a word. The selection there is when the listener starts is not reported: the caller reads
-// the clipboard it starts with itself.
+// for (text, file lists) is not read, only announced. A transfer larger than maxBytes, or one that
+// has not ended at the deadline, is abandoned with transferFailed; a new selection abandons the
+// transfer before it without a word. The selection there is when the listener starts is not
+// reported: the caller reads the clipboard it starts with itself.
 class CClipboardListener : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +52,9 @@ public:
 signals:
     void pictureOffered(const QString& mime, const QByteArray& bytes);
     void transferFailed(const CError& error);
+    // A new selection that the chooser gives no type for, or an emptied clipboard. Emitted while the
+    // listener reads the compositor's events, which a slot must not wait in (no message box).
+    void selectionWithoutPicture();
     // The connection or the seat's device was lost; no more selections come from this listener.
     void stopped();
 

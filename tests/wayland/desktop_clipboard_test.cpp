@@ -4,6 +4,7 @@
 #include "app/GlintpostDlg.h"
 #include "base/AppStrings.h"
 #include "kit/DialogTemplate.h"
+#include "kit/MessagePresenter.h"
 #include "preview/StaticBitmap.h"
 #include "resources/ResourceIds.h"
 
@@ -18,12 +19,16 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <list>
 #include <optional>
 
@@ -225,6 +230,71 @@ TEST_F(DesktopClipboardTest, SourceThatDiesMidTransferHangsNothing) {
     // The window still takes the next copy, and said at most once that the last one failed.
     copyAndExpectShown("image/png", encode(picture(51, 41, qRgb(90, 90, 200)), "png"), {51, 41});
     EXPECT_LE(presenter.messages().size(), 1u);
+}
+
+// Keeps the first message box open, as a modal box keeps its own event loop running, while the
+// test's steps run; the boxes that come meanwhile close at once. Counts the boxes open at a time.
+class ModalPresenter final : public kit::MessagePresenter {
+public:
+    explicit ModalPresenter(std::function<void()> whileFirstOpen)
+        : m_while_first_open(std::move(whileFirstOpen)), m_previous(kit::setMessagePresenter(this)) {}
+    ~ModalPresenter() override { kit::setMessagePresenter(m_previous); }
+    ModalPresenter(const ModalPresenter&) = delete;
+    ModalPresenter& operator=(const ModalPresenter&) = delete;
+
+    int present(const kit::Message& message) override {
+        m_texts.append(message.text);
+        const QScopedValueRollback open(m_open, m_open + 1);
+        m_most_open = std::max(m_most_open, m_open);
+        if (m_texts.size() == 1)
+            m_while_first_open();
+        return kit::mb::IdOk;
+    }
+
+    QStringList texts() const { return m_texts; }
+    bool open() const { return m_open > 0; }
+    int mostOpenAtOnce() const { return m_most_open; }
+
+private:
+    std::function<void()> m_while_first_open;
+    kit::MessagePresenter* m_previous;
+    QStringList m_texts;
+    int m_open = 0;
+    int m_most_open = 0;
+};
+
+// A program that copies a hundred damaged pictures, fifty a second, gets one box: the ones it copies
+// while the box is open are not shown. A good picture copied while the box is open is taken at once,
+// and one copied after it has closed too.
+TEST_F(DesktopClipboardTest, BurstOfDamagedCopiesOpensOneBox) {
+    if (!dlg.clipboardListenerActive())
+        GTEST_SKIP() << "the flooding source copies through data control, which this desktop does not offer";
+    copyAndExpectShown("image/png", encode(picture(50, 40, qRgb(90, 90, 200)), "png"), {50, 40});
+    QProcess& source = copiers.emplace_back();
+    QByteArray said;
+    bool burstOffered = false;
+    bool keptDuringBurst = true;
+    bool goodOneShownWhileOpen = false;
+    ModalPresenter boxes([&] {
+        burstOffered = waitFor(
+            [&] {
+                keptDuringBurst = keptDuringBurst && shownSize() == QSize(50, 40);
+                said += source.readAllStandardOutput();
+                return said == "offered 100\n";
+            },
+            15000);
+        wlCopy("image/png", encode(picture(51, 41, qRgb(90, 90, 200)), "png"));
+        goodOneShownWhileOpen = shows({51, 41});
+    });
+    source.start(QStringLiteral(GLINTPOST_FLOODING_SOURCE), {QStringLiteral("100"), QStringLiteral("20")});
+    ASSERT_TRUE(waitFor([&] { return !boxes.texts().isEmpty() && !boxes.open(); }, 20000));
+    EXPECT_TRUE(burstOffered) << said.toStdString() << source.readAllStandardError().toStdString();
+    EXPECT_TRUE(keptDuringBurst);
+    EXPECT_TRUE(goodOneShownWhileOpen);
+    EXPECT_EQ(boxes.mostOpenAtOnce(), 1);
+    EXPECT_EQ(boxes.texts(), QStringList({"Get file bits error.\r\n\tUnable to read image data"}));
+    copyAndExpectShown("image/png", encode(picture(52, 42, qRgb(90, 90, 200)), "png"), {52, 42});
+    EXPECT_EQ(boxes.texts().size(), 1);
 }
 
 TEST_F(DesktopClipboardTest, CopyInAnX11ProgramIsShownOnce) {

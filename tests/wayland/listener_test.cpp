@@ -61,9 +61,10 @@ TEST_F(ListenerTest, ReadsTheChosenTypeOfEachNewSelection) {
     EXPECT_TRUE(failures.isEmpty());
 }
 
-// Selections that are no picture, and the primary selection, are not read at all; a picture after them
-// shows they have been seen.
+// Selections that are no picture are not read, only announced, and the primary selection is not even
+// announced; a picture after them shows they have been seen.
 TEST_F(ListenerTest, LeavesTextAndThePrimarySelectionAlone) {
+    QSignalSpy withoutPicture{&listener, &CClipboardListener::selectionWithoutPicture};
     compositor.Select({"text/plain", "UTF8_STRING"}, "words");
     compositor.SelectPrimary({"image/png"}, "primary png");
     compositor.Select({"image/png"}, "clipboard png");
@@ -71,6 +72,7 @@ TEST_F(ListenerTest, LeavesTextAndThePrimarySelectionAlone) {
     const std::vector<std::pair<QString, QByteArray>> expected{{"image/png", "clipboard png"}};
     EXPECT_EQ(pictures(), expected);
     EXPECT_EQ(compositor.requested(), QStringList({"image/png"}));
+    EXPECT_EQ(withoutPicture.size(), 1);
 }
 
 // A source that hangs is given up without a word when the next selection comes.

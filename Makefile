@@ -28,9 +28,12 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:alloca
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# libFuzzer targets (tests/fuzz/README.md), in a clang build of their own.
+# libFuzzer targets (tests/fuzz/README.md), in a clang build of their own. `make test` runs each for
+# FUZZ_SMOKE_SECONDS and `make fuzz` for FUZZ_SECONDS, side by side, as many at once as there are
+# cores, so that a run takes about as long as one target's on a machine with a core for each.
 FUZZ_CXX ?= clang++-14
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 600
+FUZZ_SMOKE_SECONDS ?= 60
 FUZZ_TARGETS ?=
 build-fuzz: bootstrap
 	CXX=$(FUZZ_CXX) cmake -S . -B $(BUILD_DIR)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINTPOST_FUZZ=ON
@@ -61,7 +64,7 @@ SANITIZER_CTEST_ARGS ?= --repeat until-pass:2 -LE apps
 test: build build-asan build-fuzz
 	scripts/test-session ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS)
 	$(SANITIZER_ENV) scripts/test-session ctest --test-dir $(BUILD_DIR)-asan $(CTEST_ARGS) $(SANITIZER_CTEST_ARGS)
-	$(SANITIZER_ENV) scripts/run-fuzz $(BUILD_DIR)-fuzz 10
+	$(SANITIZER_ENV) scripts/run-fuzz $(BUILD_DIR)-fuzz $(FUZZ_SMOKE_SECONDS)
 
 # The quick loop: the regular build's tests that need no display, the layer check among them. A few of
 # them use the keyring or a storage server, hence the test session.

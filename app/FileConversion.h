@@ -19,6 +19,11 @@ QString NewConvertPath(const QString& convertFolder, OutputFormat format);
 // Puts the main window's context on top of a failed conversion.
 void AddConvertContext(CError& error);
 
+// A failure of one input file, named as the user knows it: the name, a colon and the failure's text,
+// "photo.png: is a folder". The window names a file by its path; the upload command by the argument,
+// with the text on one line.
+CError NamedFailure(const QString& name, const CError& error);
+
 // A picture file converted for the upload.
 struct ConvertedFile {
     QString path;        // in the convert folder
@@ -30,7 +35,9 @@ struct ConvertedFile {
 
 // Converts the picture file at source as the main window converts a file dropped on its preview:
 // decoded, fitted into the maximum size, converted to the format it suggests for the picture unless
-// one is given, with the user's quality, into a new file in the convert folder. The error is the one the
-// window would show for Convert.
+// one is given, with the user's quality, into a new file in the convert folder. A file that cannot be
+// read gives the reader's reason alone, as the window has it before it names the file
+// (NamedFailure), and nothing is written; otherwise the error is the one the window would show for
+// Convert.
 CError ConvertPictureFile(const QString& source, std::optional<OutputFormat> format, const Settings& settings,
                           ConvertedFile& converted);

@@ -1,6 +1,7 @@
 // Taking pictures from the clipboard, the format suggestion, the status line, and panning the preview.
 #include "app/GlintpostDlg.h"
 
+#include "app/FileConversion.h"
 #include "base/AppStrings.h"
 #include "image/AlphaCheck.h"
 #include "image/ClipboardPicture.h"
@@ -269,6 +270,10 @@ void CGlintpostDlg::ReturnSpareMemory() {
         spare = spare.subspan(std::min<std::size_t>(m_image_size, spare.size()));
     }
     ReturnSparePictureMemory(spare);
+}
+
+void CGlintpostDlg::ReportUnreadableFile(const QString& path, const CError& reason) {
+    kit::ShowError(NamedFailure(path, reason), this, AppName, 0);
 }
 
 void CGlintpostDlg::OnImageChanged() {

@@ -41,7 +41,7 @@ QString oneLine(const QString& text) {
 }
 
 void reportFailure(const QString& name, const CError& error) {
-    writeLine(stderr, (name + QStringLiteral(": ") + oneLine(error.GetText())).toUtf8());
+    writeLine(stderr, oneLine(NamedFailure(name, error).GetText()).toUtf8());
 }
 
 QByteArray outputOf(const PublishedPicture& published, UploadOutput output) {

@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -24,6 +25,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +62,10 @@ QByteArray fixture(const QString& name) {
         return "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='48'>"
                "<rect x='4' y='4' width='40' height='30' fill='#3070c0'/>"
                "<text x='8' y='40' font-size='10'>Hi</text></svg>";
+    if (name == "damaged.png") { // cut off in its pixel data
+        const QByteArray whole = fixture("photo.png");
+        return whole.left(whole.size() * 2 / 3);
+    }
     return "this is no picture";
 }
 
@@ -115,7 +122,19 @@ protected:
         KeyringSecretStore().WriteSecret("m_secret_key", QString(), keyringText);
     }
 
+    // "fifo" and "folder" are made as what they name; "missing.png" and absolute paths (a device)
+    // are left as they are; every other name is a file of fixture().
     void writeFixture(const QString& name) const {
+        if (name == "fifo") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(files.filePath(name)).constData(), 0600), 0);
+            return;
+        }
+        if (name == "folder") {
+            ASSERT_TRUE(QDir(files.path()).mkdir(name));
+            return;
+        }
+        if (name == "missing.png" || name.startsWith(u'/'))
+            return;
         QFile file(files.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(fixture(name));
@@ -150,6 +169,15 @@ protected:
         escaped.replace("CONVERTED", QRegularExpression::escape(convert.path()) + "/[0-9a-f]{32}\\.[a-z]+");
         escaped.replace("\\#", "[0-9]+"); // a port or a time
         return QRegularExpression(QRegularExpression::anchoredPattern(escaped));
+    }
+
+    // The objects s3rver keeps, in every bucket.
+    qsizetype storedObjects() const {
+        qsizetype count = 0;
+        QDirIterator objects(s3->dataDir(), {"*._S3rver_object"}, QDir::Files, QDirIterator::Subdirectories);
+        for (; objects.hasNext(); objects.next())
+            ++count;
+        return count;
     }
 
     // Runs the program in the folder of the fixtures, with a data folder of its own for the history.
@@ -211,6 +239,9 @@ TEST_P(UploadCommand, PrintsEachAddressThatServesItsPicture) {
     for (const HistoryEntry& entry : history.List())
         recorded.prepend(entry.url);
     EXPECT_EQ(recorded, addresses);
+    if (s3) {
+        EXPECT_EQ(storedObjects(), addresses.size()); // nothing uploaded beyond what was printed
+    }
     EXPECT_TRUE(QDir(convert.path()).isEmpty());
 }
 
@@ -234,8 +265,28 @@ const CommandCase commandCases[] = {
      {"photo.png", "broken.png", "alpha.png"},
      1,
      Photo + Alpha,
-     "broken.png: Convert image error. Save file error. [CONVERTED] Image is empty\n",
+     "broken.png: Unsupported image format\n",
      {{"jpeg", 300, 200}, {"png", 120, 80}}},
+    // Files that cannot be read are refused before anything is converted, each named with the
+    // reader's reason; a FIFO without a writer is not waited for.
+    {"Fifo", Server::S3rver, {"fifo"}, 1, "", "fifo: is not a regular file\n", {}},
+    {"Folder", Server::S3rver, {"folder"}, 1, "", "folder: is a folder\n", {}},
+    {"Device", Server::S3rver, {"/dev/zero"}, 1, "", "/dev/zero: is not a regular file\n", {}},
+    {"MissingFile",
+     Server::S3rver,
+     {"missing.png"},
+     1,
+     "",
+     "missing.png: cannot open: No such file or directory\n",
+     {}},
+    // The PNG library says a line of its own before the program's.
+    {"DamagedPng",
+     Server::S3rver,
+     {"damaged.png"},
+     1,
+     "",
+     "libpng error: Read Error\ndamaged.png: Unable to read image data\n",
+     {}},
     {"PngChosen", Server::S3rver, {"--png", "photo.png"}, 0, "ADDR.png\n", "", {{"png", 300, 200}}},
     {"JpegChosen", Server::S3rver, {"--jpeg", "alpha.png"}, 0, "ADDR.jpg\n", "", {{"jpeg", 120, 80}}},
     {"Url", Server::S3rver, {"--format", "url", "alpha.png"}, 0, Alpha, "", {{"png", 120, 80}}},

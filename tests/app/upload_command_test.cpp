@@ -12,6 +12,7 @@
 #include "tests/support/peers/S3rver.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -26,9 +27,20 @@
 #include <memory>
 #include <vector>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
+
+// Every file in the folder and the folders in it, by their paths from the folder.
+QStringList filesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator found(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files.append(QDir(folder).relativeFilePath(found.next()));
+    files.sort();
+    return files;
+}
 
 // The user id as the store keeps it, reversed; addresses carry it the right way round.
 const QString StoredUserId = QStringLiteral("fedcba9876543210");
@@ -84,7 +96,8 @@ struct CommandCase {
     QStringList arguments; // after "upload"; fixture files by name
     int exitStatus;
     // The whole standard output and standard error as patterns: ADDR stands for an address of a new
-    // object, ending in its extension; CONVERTED for the converted file's path in the convert folder.
+    // object, ending in its extension; CONVERTED for the converted file's path in the command's own
+    // folder in the convert folder.
     QString out;
     QString err;
     std::vector<Served> served; // one for each ADDR, in order
@@ -166,7 +179,8 @@ protected:
             QStringLiteral("http://%1.%2/%3/").arg(bucket(), server, QString::fromLatin1(UserId)));
         for (const QString extension : {"png", "jpg"})
             escaped.replace("ADDR\\." + extension, "(" + address + "[0-9a-f]{32}\\." + extension + ")");
-        escaped.replace("CONVERTED", QRegularExpression::escape(convert.path()) + "/[0-9a-f]{32}\\.[a-z]+");
+        escaped.replace("CONVERTED",
+                        QRegularExpression::escape(convert.path()) + "/upload/[0-9a-f]{32}\\.[a-z]+");
         escaped.replace("\\#", "[0-9]+"); // a port or a time
         return QRegularExpression(QRegularExpression::anchoredPattern(escaped));
     }
@@ -242,7 +256,7 @@ TEST_P(UploadCommand, PrintsEachAddressThatServesItsPicture) {
     if (s3) {
         EXPECT_EQ(storedObjects(), addresses.size()); // nothing uploaded beyond what was printed
     }
-    EXPECT_TRUE(QDir(convert.path()).isEmpty());
+    EXPECT_EQ(filesUnder(convert.path()), QStringList());
 }
 
 const QString Photo = "ADDR.jpg\n";
@@ -345,5 +359,58 @@ const CommandCase commandCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(, UploadCommand, testing::ValuesIn(commandCases),
                          [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// A command killed during its upload leaves its converted file behind; the next command removes
+// it, and only it: not a file of its own folder that is new, held by a running command or named
+// otherwise, and nothing of the window's in the convert folder itself.
+TEST(UploadCommandLeftovers, AreRemovedByTheNextCommand) {
+    testing_support::TempUserStore user;
+    QTemporaryDir convert;
+    user.writeValue(user.appFile(), "m_convert_folder", convert.path() + "/");
+    const QDir folder(convert.path());
+    ASSERT_TRUE(folder.mkdir("upload"));
+    const struct {
+        const char* path; // in the convert folder
+        int ageMinutes;
+        bool held; // by a running command
+        bool removed;
+    } files[] = {
+        {"upload/0123456789abcdef0123456789abcde0.png", 10, false, true},
+        {"upload/0123456789abcdef0123456789abcde1.jpg", 60 * 24, false, true},
+        {"upload/0123456789abcdef0123456789abcde2.png", 1, false, false},
+        {"upload/0123456789abcdef0123456789abcde3.jpg", 10, true, false},
+        {"upload/0123456789ABCDEF0123456789ABCDE4.png", 10, false, false},
+        {"upload/0123456789abcdef0123456789abcde5.png.part", 10, false, false},
+        {"upload/holiday.png", 10, false, false},
+        {"upload/version_info.txt", 10, false, false},
+        {"0123456789abcdef0123456789abcde6.png", 10, false, false}, // the window's
+    };
+    std::vector<std::unique_ptr<QFile>> holds;
+    for (const auto& f : files) {
+        auto file = std::make_unique<QFile>(folder.filePath(f.path));
+        ASSERT_TRUE(file->open(QIODevice::WriteOnly)) << f.path;
+        file->write("converted");
+        ASSERT_TRUE(file->flush()); // a write after the time would set it anew
+        ASSERT_TRUE(file->setFileTime(QDateTime::currentDateTime().addSecs(-60 * f.ageMinutes),
+                                      QFileDevice::FileModificationTime))
+            << f.path;
+        if (f.held) {
+            ASSERT_EQ(::flock(file->handle(), LOCK_SH), 0) << f.path;
+            holds.push_back(std::move(file));
+        }
+    }
+
+    QProcess program;
+    program.start(QStringLiteral(GLINTPOST_EXECUTABLE), {"upload", convert.path() + "/missing.png"});
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+    EXPECT_EQ(program.exitCode(), 1);
+
+    QStringList expected;
+    for (const auto& f : files)
+        if (!f.removed)
+            expected.append(f.path);
+    expected.sort();
+    EXPECT_EQ(filesUnder(convert.path()), expected);
+}
 
 } // namespace

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -37,33 +36,22 @@ const QString CommandFolderName = QStringLiteral("upload/");
 // A command writes its file and takes hold of it within moments; the age covers those moments.
 constexpr qint64 LeftoverAgeSeconds = 5 * 60;
 
-// An open descriptor, closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    // Whether the lock was had; any lock ends with the process, however it ends.
-    bool lock(int operation) const { return m_fd >= 0 && ::flock(m_fd, operation) == 0; }
-
-private:
-    int m_fd;
-};
+// Takes a lock on an open file; any lock ends with the process, however it ends.
+bool lockFile(QFile& file, int operation) {
+    return file.isOpen() && ::flock(file.handle(), operation) == 0;
+}
 
 // Holds a converted file for as long as the command uploads it, so that another command's clean-up
 // leaves it alone however long the upload takes. Without the hold only the age protects it.
 class ConversionHold {
 public:
-    explicit ConversionHold(const QString& path) : m_file(path) { (void)m_file.lock(LOCK_SH); }
+    explicit ConversionHold(const QString& path) : m_file(path) {
+        if (m_file.open(QIODevice::ReadOnly))
+            (void)lockFile(m_file, LOCK_SH);
+    }
 
 private:
-    Descriptor m_file;
+    QFile m_file;
 };
 
 // Removes the converted files that commands killed before their end left in their folder.
@@ -73,11 +61,11 @@ void removeLeftovers(const QString& folder) {
     for (const QFileInfo& file : files) {
         if (!IsConvertedPictureName(file.fileName()) || file.lastModified().toUTC() > leftBefore)
             continue;
-        const Descriptor leftover(file.filePath());
+        QFile leftover(file.filePath());
         // Held while it goes, so that no command can take it up in between; a file that cannot be
         // removed is left for the next command.
-        if (leftover.lock(LOCK_EX | LOCK_NB))
-            QFile::remove(file.filePath());
+        if (leftover.open(QIODevice::ReadOnly) && lockFile(leftover, LOCK_EX | LOCK_NB))
+            QFile::remove(file.filePath()); // by its path: the open file's own remove() lets go first
     }
 }
 

@@ -16,13 +16,6 @@ void AddConvertContext(CError& error) {
     error.AddText(QStringLiteral("Convert image error."));
 }
 
-CError NamedFailure(const QString& name, const CError& error) {
-    CError named;
-    named.SetError();
-    named.AddText(name + QStringLiteral(": ") + error.GetText());
-    return named;
-}
-
 CError ConvertPictureFile(const QString& source, std::optional<OutputFormat> format, const Settings& settings,
                           ConvertedFile& converted) {
     const DecodedImage decoded = DecodeImageFile(source);

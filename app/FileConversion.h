@@ -19,11 +19,6 @@ QString NewConvertPath(const QString& convertFolder, OutputFormat format);
 // Puts the main window's context on top of a failed conversion.
 void AddConvertContext(CError& error);
 
-// A failure of one input file, named as the user knows it: the name, a colon and the failure's text,
-// "photo.png: is a folder". The window names a file by its path; the upload command by the argument,
-// with the text on one line.
-CError NamedFailure(const QString& name, const CError& error);
-
 // A picture file converted for the upload.
 struct ConvertedFile {
     QString path;        // in the convert folder

@@ -1,7 +1,6 @@
 // Taking pictures from the clipboard, the format suggestion, the status line, and panning the preview.
 #include "app/GlintpostDlg.h"
 
-#include "app/FileConversion.h"
 #include "base/AppStrings.h"
 #include "image/AlphaCheck.h"
 #include "image/ClipboardPicture.h"

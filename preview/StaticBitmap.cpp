@@ -271,13 +271,17 @@ CError CStaticBitmap::Convert(const QString& path, const QString& mime, std::uin
         return result;
     }
 
+    // A dropped file is read anew: it may have gone or changed since it was dropped.
+    const DecodedImage dropped = m_bits ? DecodedImage() : DecodeImageFile(m_dropped_path);
     const QSize target(m_width, m_height);
-    const QImage picture = m_is_metafile
-                               ? VectorConversionPicture(VectorBytes(), target, mime)
-                               : ConversionPicture(SourcePicture(), m_pixel_format, target, mime, m_scaled);
+    const QImage picture = m_is_metafile ? VectorConversionPicture(VectorBytes(), target, mime)
+                                         : ConversionPicture(m_bits ? SourcePicture() : dropped.image,
+                                                             m_pixel_format, target, mime, m_scaled);
     m_converted_path.clear();
     m_converted_mime.clear();
     PlaceBadge();
+    if (!m_bits && dropped.image.isNull())
+        return NamedFailure(m_dropped_path, ErrorWithText(dropped.errorText));
 
     result = WriteConversion(picture, path, mime, quality, m_file_size);
     if (result.IsError())

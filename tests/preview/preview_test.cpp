@@ -374,6 +374,14 @@ TEST_F(PreviewTest, DropOfOneLocalFileTakesIt) {
     EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), QSize(64, 48));
     EXPECT_EQ(owner.imageChanges, 1);
     EXPECT_EQ(owner.statusUpdates, 1);
+
+    // The file is read again for Convert; gone by then, it is named with the reason, and nothing is
+    // written.
+    ASSERT_TRUE(QFile::remove(png));
+    const CError error = preview->Convert(path("gone.png"), "image/png", 100);
+    EXPECT_EQ(error.GetText(), png + ": cannot open: No such file or directory");
+    EXPECT_FALSE(QFile::exists(path("gone.png")));
+    EXPECT_EQ(preview->convertedPath(), QString());
 }
 
 TEST_F(PreviewTest, DragEnterAcceptsOnlyOneLocalFile) {

@@ -18,8 +18,11 @@ void AddConvertContext(CError& error) {
 
 CError ConvertPictureFile(const QString& source, std::optional<OutputFormat> format, const Settings& settings,
                           ConvertedFile& converted) {
-    // A file that cannot be decoded is taken as a picture of no size, whose conversion then fails.
-    const QImage picture = DecodeImageFile(source).image;
+    const DecodedImage decoded = DecodeImageFile(source);
+    // Refused before anything is written: the reason is the reader's, and the caller names the file.
+    if (decoded.image.isNull())
+        return ErrorWithText(decoded.errorText);
+    const QImage& picture = decoded.image;
     const std::uint32_t pixelFormat = PixelFormatOfDecoded(picture);
     const FittedSize fitted = FitToMaxSize(picture.width(), picture.height(), settings.m_max_image_size);
     converted.format = format.value_or(SuggestedOutputFormat(HasAlpha(pixelFormat)));

@@ -30,7 +30,9 @@ struct ConvertedFile {
 
 // Converts the picture file at source as the main window converts a file dropped on its preview:
 // decoded, fitted into the maximum size, converted to the format it suggests for the picture unless
-// one is given, with the user's quality, into a new file in the convert folder. The error is the one the
-// window would show for Convert.
+// one is given, with the user's quality, into a new file in the convert folder. A file that cannot be
+// read gives the reader's reason alone, as the window has it before it names the file
+// (NamedFailure), and nothing is written; otherwise the error is the one the window would show for
+// Convert.
 CError ConvertPictureFile(const QString& source, std::optional<OutputFormat> format, const Settings& settings,
                           ConvertedFile& converted);

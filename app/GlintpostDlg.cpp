@@ -173,7 +173,9 @@ void CGlintpostDlg::OpenPicture(const QString& path) {
         m_pending_picture = path;
         return;
     }
-    m_preview->LoadDroppedFile(path);
+    const CError error = m_preview->LoadDroppedFile(path);
+    if (error.IsError())
+        ReportUnreadableFile(path, error);
 }
 
 void CGlintpostDlg::BringToFront() {

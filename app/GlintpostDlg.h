@@ -56,7 +56,7 @@ public:
     int DoModal();
 
     // Takes the picture at path as it takes a file dropped on the preview; before start-up has
-    // finished, once it has.
+    // finished, once it has. A file that cannot be read is said, with its path, and the picture stays.
     void OpenPicture(const QString& path);
     // Shows the window in front of the others and gives it the keyboard.
     void BringToFront();
@@ -92,6 +92,7 @@ public:
     void UpdateStatusLine() override;
     void SelectFormatRadio(std::uint32_t pixelFormat) override;
     void ShowCornerBox(bool show) override;
+    void ReportUnreadableFile(const QString& path, const CError& reason) override;
 
     // Menu commands, by the string id that names them.
     void OnMenuButton();

@@ -278,6 +278,10 @@ void CGlintpostDlg::ReturnSpareMemory() {
     ReturnSparePictureMemory(spare);
 }
 
+void CGlintpostDlg::ReportUnreadableFile(const QString& path, const CError& reason) {
+    kit::ShowError(NamedFailure(path, reason), this, AppName, 0);
+}
+
 void CGlintpostDlg::OnImageChanged() {
     m_idle_memory_timer.start();
     ++m_picture_generation;

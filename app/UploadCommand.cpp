@@ -7,19 +7,72 @@
 #include "history/HistoryStore.h"
 #include "publish/CopyData.h"
 #include "publish/DragData.h"
+#include "publish/FileNames.h"
 #include "settings/SettingsStore.h"
 #include "settings/StorageKeys.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int SomeUploadFailed = 1;
+
+// The command's converted files stay apart from the window's, in a folder of their own in the convert
+// folder: the window empties the convert folder as it starts and ends, and the command's leftovers
+// are the command's to remove.
+const QString CommandFolderName = QStringLiteral("upload/");
+
+// A converted file at least this old that no running command holds was left by one that was killed.
+// A command writes its file and takes hold of it within moments; the age covers those moments.
+constexpr qint64 LeftoverAgeSeconds = 5 * 60;
+
+// Takes a lock on an open file; any lock ends with the process, however it ends.
+bool lockFile(QFile& file, int operation) {
+    return file.isOpen() && ::flock(file.handle(), operation) == 0;
+}
+
+// Holds a converted file for as long as the command uploads it, so that another command's clean-up
+// leaves it alone however long the upload takes. Without the hold only the age protects it.
+class ConversionHold {
+public:
+    explicit ConversionHold(const QString& path) : m_file(path) {
+        if (m_file.open(QIODevice::ReadOnly))
+            (void)lockFile(m_file, LOCK_SH);
+    }
+
+private:
+    QFile m_file;
+};
+
+// Removes the converted files that commands killed before their end left in their folder.
+void removeLeftovers(const QString& folder) {
+    const QDateTime leftBefore = QDateTime::currentDateTimeUtc().addSecs(-LeftoverAgeSeconds);
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& file : files) {
+        if (!IsConvertedPictureName(file.fileName()) || file.lastModified().toUTC() > leftBefore)
+            continue;
+        QFile leftover(file.filePath());
+        // Held while it goes, so that no command can take it up in between; a file that cannot be
+        // removed is left for the next command.
+        if (leftover.open(QIODevice::ReadOnly) && lockFile(leftover, LOCK_EX | LOCK_NB))
+            QFile::remove(file.filePath()); // by its path: the open file's own remove() lets go first
+    }
+}
+
+QString commandFolderIn(const QString& convertFolder) {
+    // Without a convert folder the conversion says so; a folder of the working directory is no answer.
+    return convertFolder.isEmpty() ? convertFolder : convertFolder + CommandFolderName;
+}
 
 void writeLine(std::FILE* stream, const QByteArray& text) {
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stream);
@@ -41,7 +94,7 @@ QString oneLine(const QString& text) {
 }
 
 void reportFailure(const QString& name, const CError& error) {
-    writeLine(stderr, (name + QStringLiteral(": ") + oneLine(error.GetText())).toUtf8());
+    writeLine(stderr, oneLine(NamedFailure(name, error).GetText()).toUtf8());
 }
 
 QByteArray outputOf(const PublishedPicture& published, UploadOutput output) {
@@ -95,6 +148,7 @@ FileOutcome convertAndUpload(const UploadFileArgument& file, const CommandLine& 
     CError error = ConvertPictureFile(file.path, line.format, settings, converted);
     if (error.IsError())
         return {error, {}};
+    const ConversionHold hold(converted.path);
     const UploadJob job = UploadJobOf(settings, converted.path, 0);
     error = UploadConvertedFile(job, CancellationToken(),
                                 [&progress](std::uint32_t total, std::uint32_t remaining) {
@@ -114,8 +168,7 @@ FileOutcome uploadFile(const UploadFileArgument& file, const CommandLine& line, 
         return {keys, {}};
     ConvertedFile converted;
     FileOutcome outcome = convertAndUpload(file, line, settings, converted, recorder);
-    // Nothing reads the converted file again; the convert folder keeps only the window's files. Its
-    // name is new, so nothing else can be behind it.
+    // Nothing reads the converted file again. Its name is new, so nothing else can be behind it.
     if (!converted.path.isEmpty())
         QFile::remove(converted.path);
     return outcome;
@@ -130,6 +183,8 @@ int RunUploadCommand(const CommandLine& line) {
     // file's conversion or upload then reports in its own words.
     const CError loadError = store.LoadSettings();
     (void)loadError;
+    settings.m_convert_folder = commandFolderIn(settings.m_convert_folder);
+    removeLeftovers(settings.m_convert_folder);
     // A history that cannot be kept is said on standard error; the uploads themselves succeed.
     UploadRecorder recorder([](const CError& error) { reportFailure(AppName.toLower(), error); });
     int status = EXIT_SUCCESS;

@@ -29,6 +29,10 @@ void CError::AddText(const QString& text) {
     m_message = line + tail;
 }
 
+CError NamedFailure(const QString& name, const CError& error) {
+    return ErrorWithText(name + QStringLiteral(": ") + error.GetText());
+}
+
 QString SystemErrorText(int code) {
     // glibc names every code it knows; for any other code its text is only a made-up placeholder.
     if (strerrorname_np(code) == nullptr)

@@ -73,5 +73,10 @@ inline CError ErrorWithText(const QString& text) {
     return error;
 }
 
+// A failure of one input file, named as the user knows it: the name, a colon and the failure's text,
+// "photo.png: is a folder". The window names a file by its path; the upload command by the argument,
+// with the text on one line.
+CError NamedFailure(const QString& name, const CError& error);
+
 // Text of a system error code, or an empty text when the system has none for it.
 QString SystemErrorText(int code);

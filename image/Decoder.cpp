@@ -4,12 +4,18 @@
 #include "image/VectorPicture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,10 +31,58 @@ DecodedImage failed(const QString& reason) {
     return {QImage(), reason, {}};
 }
 
-// A reader, with the device it reads when it does not own one.
+QString cannotOpen(int code) {
+    return QStringLiteral("cannot open: ") + SystemErrorText(code);
+}
+
+// What a file that is not a regular one is, in the words of a refusal.
+QString refusalOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("is a folder");
+    return QStringLiteral("is not a regular file");
+}
+
+// Closes a descriptor that no QFile has taken over.
+struct DescriptorGuard {
+    int fd;
+    ~DescriptorGuard() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Opens a picture file when it is a regular file; otherwise gives the reason, empty when it is open.
+QString openPictureFile(const QString& path, QFile& file) {
+    const QByteArray native = QFile::encodeName(path);
+    // The type is asked before anything opens the file: opening a FIFO for reading waits for a
+    // writer, and opening a device can already act on it.
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0)
+        return cannotOpen(errno);
+    if (!S_ISREG(status.st_mode))
+        return refusalOf(status.st_mode);
+    // Something else may have been put at the path since; without blocking, the open returns at
+    // once whatever it finds, and the open file is asked again.
+    DescriptorGuard opened{::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (opened.fd < 0)
+        return cannotOpen(errno);
+    if (::fstat(opened.fd, &status) != 0)
+        return cannotOpen(errno);
+    if (!S_ISREG(status.st_mode))
+        return refusalOf(status.st_mode);
+    // A regular file never blocks, so the flag changes nothing for the reads that follow.
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QStringLiteral("cannot open: ") + file.errorString();
+    opened.fd = -1;
+    return {};
+}
+
+// A reader, with the device it reads when it does not own one; no reader, and the reason, when the
+// data cannot be opened.
 struct Reading {
     std::unique_ptr<QIODevice> device;
     std::unique_ptr<QImageReader> reader;
+    QString refusal;
 };
 using OpenReading = std::function<Reading()>;
 
@@ -88,6 +142,8 @@ DecodedImage readIntoBlank(QImageReader& first, const OpenReading& open) {
         size = blank.size();
         format = blank.format();
         again = open();
+        if (!again.reader)
+            return failed(again.refusal);
         again.reader->setAutoTransform(false);
         reader = again.reader.get();
     }
@@ -125,6 +181,8 @@ DecodedImage decodeAs(QImageReader& reader, const QByteArray& format, const Open
 DecodedImage decode(const OpenReading& open, const RowsDestination& destination = {}) {
     applyAllocationLimit();
     Reading first = open();
+    if (!first.reader)
+        return failed(first.refusal);
     QImageReader& reader = *first.reader;
     reader.setAutoTransform(false);
     // Asked before reading: once the data has been read, the reader no longer names it.
@@ -156,8 +214,14 @@ QString TooLargeText(QSize size) {
 DecodedImage DecodeImageFile(const QString& path) {
     return decode([&path] {
         Reading reading;
-        reading.reader = std::make_unique<QImageReader>(path);
-        reading.reader->setDecideFormatFromContent(true);
+        auto file = std::make_unique<QFile>();
+        reading.refusal = openPictureFile(path, *file);
+        if (!reading.refusal.isEmpty())
+            return reading;
+        // Read from the device, the reader decides the format from the content alone, as it would
+        // be told to for the path.
+        reading.reader = std::make_unique<QImageReader>(file.get());
+        reading.device = std::move(file);
         return reading;
     });
 }

@@ -33,6 +33,9 @@ using RowsDestination = std::function<uchar*(QSize size, QImage::Format format)>
 // embedded orientation. Pixels that a bitmap file does not hold (short files, RLE data that stops or
 // jumps) are 0: the first palette colour, or black. SVG documents are drawn at their intrinsic size
 // without the resources they name, like vector pictures from the clipboard.
+// Only a regular file is read. The reason for one that is not, or that cannot be opened, is
+// "is a folder", "is not a regular file" (a FIFO, a device) or "cannot open: " and the system's
+// text; a FIFO is never opened, so nothing waits for a writer.
 DecodedImage DecodeImageFile(const QString& path);
 DecodedImage DecodeImageBytes(const QByteArray& bytes);
 // The same, writing a picture that decodes to 32-bit rows straight into the destination's memory, so

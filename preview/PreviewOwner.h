@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -17,4 +19,6 @@ public:
     virtual void UpdateStatusLine() = 0;
     virtual void SelectFormatRadio(std::uint32_t pixelFormat) = 0;
     virtual void ShowCornerBox(bool show) = 0;
+    // A dropped file that cannot be read, with the reader's reason; the picture is as it was.
+    virtual void ReportUnreadableFile(const QString& path, const CError& reason) = 0;
 };

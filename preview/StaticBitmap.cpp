@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -111,9 +112,11 @@ void CStaticBitmap::SetImageData(const std::uint8_t* bytes, std::uint32_t size, 
     update();
 }
 
-void CStaticBitmap::LoadDroppedFile(const QString& path) {
+CError CStaticBitmap::LoadDroppedFile(const QString& path) {
+    const DecodedImage decoded = DecodeImageFile(path);
+    if (decoded.image.isNull())
+        return ErrorWithText(decoded.errorText);
     m_dropped_path = path;
-    const DecodedImage decoded = DecodeImageFile(m_dropped_path);
     m_is_metafile = false;
     m_bits = nullptr;
     m_bits_size = 0;
@@ -134,6 +137,7 @@ void CStaticBitmap::LoadDroppedFile(const QString& path) {
         m_owner->SelectFormatRadio(m_pixel_format);
     }
     update();
+    return {};
 }
 
 void CStaticBitmap::RefitToMaxSize() {
@@ -230,8 +234,16 @@ bool CStaticBitmap::OnDropFiles(const QMimeData& data) {
     const QString path = singleLocalFile(data);
     if (path.isEmpty())
         return false;
-    LoadDroppedFile(path);
-    return true;
+    const CError error = LoadDroppedFile(path);
+    if (!error.IsError())
+        return true;
+    // Told after the drop has ended: a message box inside the drop would keep the other program's
+    // drag waiting for its answer until the box is closed.
+    QTimer::singleShot(0, this, [this, path, error] {
+        if (m_owner)
+            m_owner->ReportUnreadableFile(path, error);
+    });
+    return false;
 }
 
 // ---- Conversion ----
@@ -259,13 +271,17 @@ CError CStaticBitmap::Convert(const QString& path, const QString& mime, std::uin
         return result;
     }
 
+    // A dropped file is read anew: it may have gone or changed since it was dropped.
+    const DecodedImage dropped = m_bits ? DecodedImage() : DecodeImageFile(m_dropped_path);
     const QSize target(m_width, m_height);
-    const QImage picture = m_is_metafile
-                               ? VectorConversionPicture(VectorBytes(), target, mime)
-                               : ConversionPicture(SourcePicture(), m_pixel_format, target, mime, m_scaled);
+    const QImage picture = m_is_metafile ? VectorConversionPicture(VectorBytes(), target, mime)
+                                         : ConversionPicture(m_bits ? SourcePicture() : dropped.image,
+                                                             m_pixel_format, target, mime, m_scaled);
     m_converted_path.clear();
     m_converted_mime.clear();
     PlaceBadge();
+    if (!m_bits && dropped.image.isNull())
+        return NamedFailure(m_dropped_path, ErrorWithText(dropped.errorText));
 
     result = WriteConversion(picture, path, mime, quality, m_file_size);
     if (result.IsError())

@@ -45,8 +45,9 @@ public:
     // the bytes of a vector picture.
     void SetImageData(const std::uint8_t* bytes, std::uint32_t size, int width, int height, std::uint32_t fmt,
                       const QColorSpace& colorSpace = QColorSpace());
-    // Takes the file at path; a file that cannot be decoded gives a 0 x 0 picture.
-    void LoadDroppedFile(const QString& path);
+    // Takes the file at path. A file that cannot be read or decoded leaves the picture as it was; the
+    // error is the reader's reason, without the path.
+    CError LoadDroppedFile(const QString& path);
     // Fits the picture again after the maximum size may have changed; keeps the last conversion.
     void RefitToMaxSize();
     void FitToMaxSize();
@@ -121,7 +122,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Takes a drop of exactly one local file; anything else is ignored.
+    // Takes a drop of exactly one local file; anything else is ignored. A file that cannot be read is
+    // refused, and the owner told why.
     bool OnDropFiles(const QMimeData& data);
     void ResetForNewPicture();
     void ResetView();

@@ -7,12 +7,14 @@
 
 namespace {
 
-QRegularExpression ownNamePattern() {
+// A converted picture's name; with the version-information file beside, every name of the program's.
+QRegularExpression namePattern(bool withVersionFile) {
     QStringList extensions;
     for (const OutputFormatRow& row : OutputFormats)
         extensions << QRegularExpression::escape(QString::fromLatin1(row.extension));
     return QRegularExpression(
-        QStringLiteral("^(?:[0-9a-f]{32}\\.(?:%1)|version_info\\.txt)$").arg(extensions.join(u'|')));
+        QStringLiteral("^(?:[0-9a-f]{32}\\.(?:%1)%2)$")
+            .arg(extensions.join(u'|'), withVersionFile ? QStringLiteral("|version_info\\.txt") : QString()));
 }
 
 } // namespace
@@ -22,6 +24,11 @@ QString NewConvertFileName(OutputFormat format) {
 }
 
 bool IsOwnConvertFile(const QString& name) {
-    static const QRegularExpression pattern = ownNamePattern();
+    static const QRegularExpression pattern = namePattern(true);
+    return pattern.match(name).hasMatch();
+}
+
+bool IsConvertedPictureName(const QString& name) {
+    static const QRegularExpression pattern = namePattern(false);
     return pattern.match(name).hasMatch();
 }

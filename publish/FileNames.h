@@ -12,3 +12,6 @@ QString NewConvertFileName(OutputFormat format);
 // name from NewConvertFileName, in any output format, or the version-information file. Only those may
 // be deleted there: the folder can be set to one that holds the user's own files.
 bool IsOwnConvertFile(const QString& name);
+
+// Whether a name is one from NewConvertFileName, in any output format.
+bool IsConvertedPictureName(const QString& name);

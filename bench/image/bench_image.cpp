@@ -117,6 +117,7 @@ public:
     void UpdateStatusLine() override {}
     void SelectFormatRadio(std::uint32_t) override {}
     void ShowCornerBox(bool) override {}
+    void ReportUnreadableFile(const QString&, const CError&) override {} // only drops report here
 
 private:
     int m_max;
@@ -171,7 +172,10 @@ void BM_RepaintWhileScrolling(benchmark::State& state) {
     preview.SetPictureCaching(cached);
     LargePictures& pictures = largePictures();
     if (source == JpegFile) {
-        preview.LoadDroppedFile(pictures.jpegPath);
+        if (const CError error = preview.LoadDroppedFile(pictures.jpegPath); error.IsError()) {
+            state.SkipWithError(error.GetText().toStdString());
+            return;
+        }
     } else {
         preview.SetImageData(pictures.pixels.data(), std::uint32_t(pictures.pixels.size()), 4000, 3000,
                              PixelFormat32bppRGB);

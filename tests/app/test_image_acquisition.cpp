@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -266,15 +268,23 @@ TEST_F(ImageAcquisitionTest, FailedAllocationLeavesThePreviewWithoutAPicture) {
     EXPECT_TRUE(preview->HasPicture());
 }
 
+// A dropped file that cannot be read is said once, with its path and the reader's reason, and the
+// picture on show stays; a FIFO is refused without waiting for a writer.
 TEST_F(ImageAcquisitionTest, DroppedFileGoesThroughTheWindow) {
-    const QString text = convert.path() + "/words.txt";
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("words");
-    file.close();
+    const QString dir = convert.path();
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    };
+    const QByteArray good = encode(picture(64, 48, qRgb(10, 120, 200)), "png");
+    write(dir + "/words.txt", "words");
+    write(dir + "/damaged.png", good.left(good.size() * 2 / 3));
+    ASSERT_TRUE(QDir(dir).mkdir("folder.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.png").constData(), 0600), 0);
     QImage partial = picture(70, 60, qRgba(0, 0, 200, 255));
     partial.setPixel(1, 1, qRgba(0, 0, 200, 60));
-    const QString alpha = convert.path() + "/alpha.png";
+    const QString alpha = dir + "/alpha.png";
     ASSERT_TRUE(partial.save(alpha));
 
     auto drop = [&](const QString& path) {
@@ -288,9 +298,31 @@ TEST_F(ImageAcquisitionTest, DroppedFileGoesThroughTheWindow) {
     drop(alpha);
     EXPECT_TRUE(png->isChecked());
     EXPECT_EQ(status->text(), "Size 70 x 60");
-    drop(text);
-    EXPECT_TRUE(jpg->isChecked());
-    EXPECT_EQ(status->text(), "Size 0 x 0");
+
+    const struct {
+        const char* name;
+        const char* reason;
+    } refused[] = {
+        {"words.txt", "Unsupported image format"},
+        {"damaged.png", "Unable to read image data"},
+        {"folder.png", "is a folder"},
+        {"pipe.png", "is not a regular file"},
+        {"missing.png", "cannot open: No such file or directory"},
+    };
+    for (const auto& c : refused) {
+        presenter.clear();
+        const QString path = dir + "/" + c.name;
+        drop(path);
+        ASSERT_TRUE(waitFor([&] { return !presenter.messages().empty(); })) << c.name;
+        const auto messages = presenter.messages();
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0].text, path + ": " + c.reason) << c.name;
+        EXPECT_EQ(messages[0].caption, "Glintpost") << c.name;
+        EXPECT_EQ(messages[0].owner, &dlg) << c.name;
+        EXPECT_EQ(preview->droppedPath(), alpha) << c.name;
+        EXPECT_TRUE(png->isChecked()) << c.name;
+        EXPECT_EQ(status->text(), "Size 70 x 60") << c.name;
+    }
 }
 
 TEST_F(ImageAcquisitionTest, MiddleButtonPansWithinTheFittedPicture) {

@@ -12,7 +12,9 @@
 #include "tests/support/peers/S3rver.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -25,7 +27,20 @@
 #include <memory>
 #include <vector>
 
+#include <sys/file.h>
+#include <sys/stat.h>
+
 namespace {
+
+// Every file in the folder and the folders in it, by their paths from the folder.
+QStringList filesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator found(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files.append(QDir(folder).relativeFilePath(found.next()));
+    files.sort();
+    return files;
+}
 
 // The user id as the store keeps it, reversed; addresses carry it the right way round.
 const QString StoredUserId = QStringLiteral("fedcba9876543210");
@@ -59,6 +74,10 @@ QByteArray fixture(const QString& name) {
         return "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='48'>"
                "<rect x='4' y='4' width='40' height='30' fill='#3070c0'/>"
                "<text x='8' y='40' font-size='10'>Hi</text></svg>";
+    if (name == "damaged.png") { // cut off in its pixel data
+        const QByteArray whole = fixture("photo.png");
+        return whole.left(whole.size() * 2 / 3);
+    }
     return "this is no picture";
 }
 
@@ -77,7 +96,8 @@ struct CommandCase {
     QStringList arguments; // after "upload"; fixture files by name
     int exitStatus;
     // The whole standard output and standard error as patterns: ADDR stands for an address of a new
-    // object, ending in its extension; CONVERTED for the converted file's path in the convert folder.
+    // object, ending in its extension; CONVERTED for the converted file's path in the command's own
+    // folder in the convert folder.
     QString out;
     QString err;
     std::vector<Served> served; // one for each ADDR, in order
@@ -115,7 +135,19 @@ protected:
         KeyringSecretStore().WriteSecret("m_secret_key", QString(), keyringText);
     }
 
+    // "fifo" and "folder" are made as what they name; "missing.png" and absolute paths (a device)
+    // are left as they are; every other name is a file of fixture().
     void writeFixture(const QString& name) const {
+        if (name == "fifo") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(files.filePath(name)).constData(), 0600), 0);
+            return;
+        }
+        if (name == "folder") {
+            ASSERT_TRUE(QDir(files.path()).mkdir(name));
+            return;
+        }
+        if (name == "missing.png" || name.startsWith(u'/'))
+            return;
         QFile file(files.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(fixture(name));
@@ -147,9 +179,19 @@ protected:
             QStringLiteral("http://%1.%2/%3/").arg(bucket(), server, QString::fromLatin1(UserId)));
         for (const QString extension : {"png", "jpg"})
             escaped.replace("ADDR\\." + extension, "(" + address + "[0-9a-f]{32}\\." + extension + ")");
-        escaped.replace("CONVERTED", QRegularExpression::escape(convert.path()) + "/[0-9a-f]{32}\\.[a-z]+");
+        escaped.replace("CONVERTED",
+                        QRegularExpression::escape(convert.path()) + "/upload/[0-9a-f]{32}\\.[a-z]+");
         escaped.replace("\\#", "[0-9]+"); // a port or a time
         return QRegularExpression(QRegularExpression::anchoredPattern(escaped));
+    }
+
+    // The objects s3rver keeps, in every bucket.
+    qsizetype storedObjects() const {
+        qsizetype count = 0;
+        QDirIterator objects(s3->dataDir(), {"*._S3rver_object"}, QDir::Files, QDirIterator::Subdirectories);
+        for (; objects.hasNext(); objects.next())
+            ++count;
+        return count;
     }
 
     // Runs the program in the folder of the fixtures, with a data folder of its own for the history.
@@ -211,7 +253,10 @@ TEST_P(UploadCommand, PrintsEachAddressThatServesItsPicture) {
     for (const HistoryEntry& entry : history.List())
         recorded.prepend(entry.url);
     EXPECT_EQ(recorded, addresses);
-    EXPECT_TRUE(QDir(convert.path()).isEmpty());
+    if (s3) {
+        EXPECT_EQ(storedObjects(), addresses.size()); // nothing uploaded beyond what was printed
+    }
+    EXPECT_EQ(filesUnder(convert.path()), QStringList());
 }
 
 const QString Photo = "ADDR.jpg\n";
@@ -234,8 +279,28 @@ const CommandCase commandCases[] = {
      {"photo.png", "broken.png", "alpha.png"},
      1,
      Photo + Alpha,
-     "broken.png: Convert image error. Save file error. [CONVERTED] Image is empty\n",
+     "broken.png: Unsupported image format\n",
      {{"jpeg", 300, 200}, {"png", 120, 80}}},
+    // Files that cannot be read are refused before anything is converted, each named with the
+    // reader's reason; a FIFO without a writer is not waited for.
+    {"Fifo", Server::S3rver, {"fifo"}, 1, "", "fifo: is not a regular file\n", {}},
+    {"Folder", Server::S3rver, {"folder"}, 1, "", "folder: is a folder\n", {}},
+    {"Device", Server::S3rver, {"/dev/zero"}, 1, "", "/dev/zero: is not a regular file\n", {}},
+    {"MissingFile",
+     Server::S3rver,
+     {"missing.png"},
+     1,
+     "",
+     "missing.png: cannot open: No such file or directory\n",
+     {}},
+    // The PNG library says a line of its own before the program's.
+    {"DamagedPng",
+     Server::S3rver,
+     {"damaged.png"},
+     1,
+     "",
+     "libpng error: Read Error\ndamaged.png: Unable to read image data\n",
+     {}},
     {"PngChosen", Server::S3rver, {"--png", "photo.png"}, 0, "ADDR.png\n", "", {{"png", 300, 200}}},
     {"JpegChosen", Server::S3rver, {"--jpeg", "alpha.png"}, 0, "ADDR.jpg\n", "", {{"jpeg", 120, 80}}},
     {"Url", Server::S3rver, {"--format", "url", "alpha.png"}, 0, Alpha, "", {{"png", 120, 80}}},
@@ -294,5 +359,58 @@ const CommandCase commandCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(, UploadCommand, testing::ValuesIn(commandCases),
                          [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// A command killed during its upload leaves its converted file behind; the next command removes
+// it, and only it: not a file of its own folder that is new, held by a running command or named
+// otherwise, and nothing of the window's in the convert folder itself.
+TEST(UploadCommandLeftovers, AreRemovedByTheNextCommand) {
+    testing_support::TempUserStore user;
+    QTemporaryDir convert;
+    user.writeValue(user.appFile(), "m_convert_folder", convert.path() + "/");
+    const QDir folder(convert.path());
+    ASSERT_TRUE(folder.mkdir("upload"));
+    const struct {
+        const char* path; // in the convert folder
+        int ageMinutes;
+        bool held; // by a running command
+        bool removed;
+    } files[] = {
+        {"upload/0123456789abcdef0123456789abcde0.png", 10, false, true},
+        {"upload/0123456789abcdef0123456789abcde1.jpg", 60 * 24, false, true},
+        {"upload/0123456789abcdef0123456789abcde2.png", 1, false, false},
+        {"upload/0123456789abcdef0123456789abcde3.jpg", 10, true, false},
+        {"upload/0123456789ABCDEF0123456789ABCDE4.png", 10, false, false},
+        {"upload/0123456789abcdef0123456789abcde5.png.part", 10, false, false},
+        {"upload/holiday.png", 10, false, false},
+        {"upload/version_info.txt", 10, false, false},
+        {"0123456789abcdef0123456789abcde6.png", 10, false, false}, // the window's
+    };
+    std::vector<std::unique_ptr<QFile>> holds;
+    for (const auto& f : files) {
+        auto file = std::make_unique<QFile>(folder.filePath(f.path));
+        ASSERT_TRUE(file->open(QIODevice::WriteOnly)) << f.path;
+        file->write("converted");
+        ASSERT_TRUE(file->flush()); // a write after the time would set it anew
+        ASSERT_TRUE(file->setFileTime(QDateTime::currentDateTime().addSecs(-60 * f.ageMinutes),
+                                      QFileDevice::FileModificationTime))
+            << f.path;
+        if (f.held) {
+            ASSERT_EQ(::flock(file->handle(), LOCK_SH), 0) << f.path;
+            holds.push_back(std::move(file));
+        }
+    }
+
+    QProcess program;
+    program.start(QStringLiteral(GLINTPOST_EXECUTABLE), {"upload", convert.path() + "/missing.png"});
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+    EXPECT_EQ(program.exitCode(), 1);
+
+    QStringList expected;
+    for (const auto& f : files)
+        if (!f.removed)
+            expected.append(f.path);
+    expected.sort();
+    EXPECT_EQ(filesUnder(convert.path()), expected);
+}
 
 } // namespace

@@ -12,10 +12,14 @@
 #include "tests/support/TestableDlg.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,33 +101,69 @@ TEST_F(WindowSession, PlaceOffEveryScreenFallsBackToTheFirstRunPlace) {
     EXPECT_EQ(dlg.pos(), firstRunPlace);
 }
 
+// What the start names.
+enum class Named { File, Folder, Fifo, Nothing };
+
 struct StartPictureCase {
     const char* name;
-    QByteArray bytes; // written to the file the start names
-    QSize expected;   // what the preview then holds
+    Named named;
+    QByteArray bytes;   // written to the file the start names
+    QSize expected;     // what the preview then holds: the clipboard's 30 x 20 when the file is refused
+    const char* reason; // after the path and a colon in the one message, none when empty
 };
+
+void PrintTo(const StartPictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartPicture : public WindowSession, public testing::WithParamInterface<StartPictureCase> {};
 
+void makeNamed(const StartPictureCase& c, const QString& path) {
+    switch (c.named) {
+    case Named::File: {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        break;
+    }
+    case Named::Folder:
+        ASSERT_TRUE(QDir().mkdir(path));
+        break;
+    case Named::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case Named::Nothing:
+        break;
+    }
+}
+
 // The picture named by a start is taken as a drop of that file is, after start-up has taken the
-// clipboard's, which it replaces.
+// clipboard's, which it replaces; one that cannot be read is said with its path and leaves the
+// clipboard's picture there.
 TEST_P(StartPicture, IsTakenAsADroppedFile) {
+    const StartPictureCase& c = GetParam();
     testing_support::TestClipboard clipboard;
     ASSERT_TRUE(clipboard.set("image/png", pngOf({30, 20}, Qt::blue)));
     QTemporaryDir pictures;
     const QString path = pictures.path() + "/start picture.png";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(GetParam().bytes);
-    file.close();
+    makeNamed(c, path);
 
     TestableDlg dlg;
     dlg.OpenPicture(path);
     ASSERT_TRUE(dlg.OnInitDialog());
     auto* preview = kit::findControl<CStaticBitmap>(&dlg, res::IDC_PREVIEW);
-    EXPECT_EQ(preview->droppedPath(), path);
-    EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), GetParam().expected);
+    const bool refused = *c.reason != 0;
+    EXPECT_EQ(preview->droppedPath(), refused ? QString() : path);
+    EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), c.expected);
     EXPECT_TRUE(dlg.HasImage());
+    const auto messages = presenter.messages();
+    if (refused) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, path + ": " + c.reason);
+        EXPECT_EQ(messages[0].owner, &dlg);
+    } else {
+        EXPECT_TRUE(messages.empty());
+    }
 
     // A later start's picture, once the window runs.
     const QString later = pictures.path() + "/later.png";
@@ -136,9 +176,15 @@ TEST_P(StartPicture, IsTakenAsADroppedFile) {
     EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), QSize(7, 5));
 }
 
+const QByteArray Png = pngOf({64, 48}, Qt::red);
+
 const StartPictureCase startPictureCases[] = {
-    {"Picture", pngOf({64, 48}, Qt::red), {64, 48}},
-    {"NotAPicture", "plain text, not a picture", {0, 0}},
+    {"Picture", Named::File, Png, {64, 48}, ""},
+    {"NotAPicture", Named::File, "plain text, not a picture", {30, 20}, "Unsupported image format"},
+    {"DamagedPicture", Named::File, Png.left(Png.size() - 30), {30, 20}, "Unable to read image data"},
+    {"Folder", Named::Folder, {}, {30, 20}, "is a folder"},
+    {"Fifo", Named::Fifo, {}, {30, 20}, "is not a regular file"},
+    {"Missing", Named::Nothing, {}, {30, 20}, "cannot open: No such file or directory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(, StartPicture, testing::ValuesIn(startPictureCases),

@@ -3,6 +3,8 @@
 #include "image/PixelFormat.h"
 #include "preview/StaticBitmap.h"
 
+#include "tests/support/Wait.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -35,6 +37,9 @@ public:
     void UpdateStatusLine() override { ++statusUpdates; }
     void SelectFormatRadio(std::uint32_t pixelFormat) override { radio = pixelFormat; }
     void ShowCornerBox(bool show) override { cornerBox = show; }
+    void ReportUnreadableFile(const QString& path, const CError& reason) override {
+        refusals.push_back(path + " | " + reason.GetText());
+    }
 
     int maxSize = 10000;
     bool hasImage = false;
@@ -43,6 +48,7 @@ public:
     int statusUpdates = 0;
     std::optional<std::uint32_t> radio;
     bool cornerBox = false;
+    std::vector<QString> refusals; // path | reason
 };
 
 // A picture held as the main window holds clipboard pictures: 32-bit rows in a buffer of its own.
@@ -359,15 +365,23 @@ TEST_F(PreviewTest, DropOfOneLocalFileTakesIt) {
     EXPECT_EQ(preview->droppedPath(), png);
     EXPECT_EQ(owner.imageChanges, 1);
 
-    // A file the decoder cannot read becomes a 0 x 0 picture without alpha.
-    ASSERT_TRUE(drop({QUrl::fromLocalFile(text)}));
-    EXPECT_EQ(preview->droppedPath(), text);
-    EXPECT_EQ(preview->fittedWidth(), 0);
-    EXPECT_EQ(preview->fittedHeight(), 0);
-    EXPECT_EQ(owner.radio, PixelFormat32bppRGB);
-    EXPECT_EQ(owner.statusUpdates, 2);
-    const CError error = preview->Convert(path("t.png"), "image/png", 100);
-    EXPECT_EQ(error.GetText(), "Save file error.\r\n[" + path("t.png") + "]\r\n\tImage is empty");
+    // A file the decoder cannot read is refused, after the drop, and the picture stays.
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(text)}));
+    EXPECT_TRUE(owner.refusals.empty()); // the drop has not ended yet
+    ASSERT_TRUE(testing_support::waitFor([&] { return !owner.refusals.empty(); }));
+    EXPECT_EQ(owner.refusals, std::vector<QString>{text + " | Unsupported image format"});
+    EXPECT_EQ(preview->droppedPath(), png);
+    EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), QSize(64, 48));
+    EXPECT_EQ(owner.imageChanges, 1);
+    EXPECT_EQ(owner.statusUpdates, 1);
+
+    // The file is read again for Convert; gone by then, it is named with the reason, and nothing is
+    // written.
+    ASSERT_TRUE(QFile::remove(png));
+    const CError error = preview->Convert(path("gone.png"), "image/png", 100);
+    EXPECT_EQ(error.GetText(), png + ": cannot open: No such file or directory");
+    EXPECT_FALSE(QFile::exists(path("gone.png")));
+    EXPECT_EQ(preview->convertedPath(), QString());
 }
 
 TEST_F(PreviewTest, DragEnterAcceptsOnlyOneLocalFile) {

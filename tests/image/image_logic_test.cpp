@@ -66,8 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FitCase{2000, 1500, 1000, 1000, 749, true}, FitCase{1500, 2000, 1000, 750, 1000, true},
                     FitCase{1000, 1000, 1000, 1000, 1000, false}, FitCase{1001, 1000, 1000, 1000, 999, true},
                     FitCase{1000, 1001, 1000, 999, 1000, true}, FitCase{1920, 1080, 800, 800, 449, true},
-                    FitCase{3, 1, 2, 2, 0, true}, // too flat: height 0
-                    FitCase{1200, 1200, 500, 500, 500, true}, FitCase{0, 0, 500, 0, 0, false}));
+                    FitCase{1200, 1200, 500, 500, 500, true}, FitCase{0, 0, 500, 0, 0, false},
+                    // Thin pictures keep a pixel on their short side, and every picture has some size
+                    // with no maximum at all.
+                    FitCase{3, 1, 2, 2, 1, true}, FitCase{1, 501, 500, 1, 500, true},
+                    FitCase{2, 2000, 500, 1, 500, true}, FitCase{1000, 1, 500, 500, 1, true},
+                    FitCase{640, 480, 0, 1, 1, true}, FitCase{1, 1, 0, 1, 1, false},
+                    FitCase{2000, 1500, -300, 1, 1, true}));
 
 // ---- Alpha ----
 

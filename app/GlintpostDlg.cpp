@@ -103,6 +103,7 @@ int CGlintpostDlg::DoModal() {
 bool CGlintpostDlg::OnInitDialog() {
     ResizableInit();
     m_preview->setAcceptDrops(true);
+    connect(m_preview, &CStaticBitmap::pictureRefused, this, &CGlintpostDlg::ShowPictureRefusal);
     setWindowTitle(AppName);
 
     addCopyCommands();
@@ -173,7 +174,9 @@ void CGlintpostDlg::OpenPicture(const QString& path) {
         m_pending_picture = path;
         return;
     }
-    m_preview->LoadDroppedFile(path);
+    const CError refusal = m_preview->LoadDroppedFile(path);
+    if (refusal.IsError())
+        ShowPictureRefusal(refusal);
 }
 
 void CGlintpostDlg::BringToFront() {

@@ -136,6 +136,8 @@ protected:
     // A picture that the Wayland listener read, and a transfer it abandoned.
     void OnListenedPicture(const QString& mime, const QByteArray& bytes);
     void OnListenerFailure(CError error);
+    // A dropped or opened file that the preview refused.
+    void ShowPictureRefusal(const CError& error);
     void OnVersionTimer();
     // Once idle: gives back the memory that the picture on show does not use (image/PictureMemory.h).
     void ReturnSpareMemory();

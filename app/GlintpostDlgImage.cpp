@@ -91,6 +91,10 @@ void CGlintpostDlg::OnListenerFailure(CError error) {
     kit::ShowError(error, this, AppName, 0);
 }
 
+void CGlintpostDlg::ShowPictureRefusal(const CError& error) {
+    kit::ShowError(error, this, AppName, 0);
+}
+
 CError CGlintpostDlg::GetClipboardImage() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)

@@ -2,6 +2,7 @@
 
 #include "base/Folders.h"
 #include "base/OutputFormat.h"
+#include "image/CheckedImage.h"
 #include "image/Conversion.h"
 #include "image/Decoder.h"
 #include "image/Encoder.h"
@@ -111,9 +112,20 @@ void CStaticBitmap::SetImageData(const std::uint8_t* bytes, std::uint32_t size, 
     update();
 }
 
-void CStaticBitmap::LoadDroppedFile(const QString& path) {
+CError CStaticBitmap::LoadDroppedFile(const QString& path) {
+    const DecodedImage decoded = DecodeImageFile(path);
+    // Made ready for the first paint before anything changes, so that a picture Qt cannot draw leaves
+    // the one on show.
+    const FittedSize fitted = ::FitToMaxSize(decoded.image.width(), decoded.image.height(), maxImageSize());
+    const QSize target(fitted.width, fitted.height);
+    QImage drawable = PrepareForDrawing(decoded.image, target, fitted.scaled);
+    if (!decoded.image.isNull()) {
+        if (CError made = CheckMadePicture(drawable, decoded.image.size()); made.IsError()) {
+            made.AddText(path);
+            return made;
+        }
+    }
     m_dropped_path = path;
-    const DecodedImage decoded = DecodeImageFile(m_dropped_path);
     m_is_metafile = false;
     m_bits = nullptr;
     m_bits_size = 0;
@@ -124,16 +136,14 @@ void CStaticBitmap::LoadDroppedFile(const QString& path) {
     ResetForNewPicture();
     FitToMaxSize();
     UpdateScrollBars();
-    // The first paint needs this picture; it has just been decoded.
-    const QSize target(m_width, m_height);
-    m_cache.Put(FilePictureKey(m_dropped_path, target, m_scaled),
-                PrepareForDrawing(decoded.image, target, m_scaled));
+    m_cache.Put(FilePictureKey(m_dropped_path, target, m_scaled), std::move(drawable));
     if (m_owner) {
         m_owner->OnImageChanged();
         m_owner->UpdateStatusLine();
         m_owner->SelectFormatRadio(m_pixel_format);
     }
     update();
+    return {};
 }
 
 void CStaticBitmap::RefitToMaxSize() {
@@ -147,9 +157,12 @@ void CStaticBitmap::RefitToMaxSize() {
     update();
 }
 
+int CStaticBitmap::maxImageSize() const {
+    return m_owner ? m_owner->MaxImageSize() : INT_MAX;
+}
+
 void CStaticBitmap::FitToMaxSize() {
-    const int maxSize = m_owner ? m_owner->MaxImageSize() : INT_MAX;
-    const FittedSize fitted = ::FitToMaxSize(m_width, m_height, maxSize);
+    const FittedSize fitted = ::FitToMaxSize(m_width, m_height, maxImageSize());
     m_width = fitted.width;
     m_height = fitted.height;
     m_scaled = fitted.scaled;
@@ -230,7 +243,11 @@ bool CStaticBitmap::OnDropFiles(const QMimeData& data) {
     const QString path = singleLocalFile(data);
     if (path.isEmpty())
         return false;
-    LoadDroppedFile(path);
+    const CError refusal = LoadDroppedFile(path);
+    if (refusal.IsError()) {
+        emit pictureRefused(refusal);
+        return false;
+    }
     return true;
 }
 
@@ -260,12 +277,15 @@ CError CStaticBitmap::Convert(const QString& path, const QString& mime, std::uin
     }
 
     const QSize target(m_width, m_height);
-    const QImage picture = m_is_metafile
-                               ? VectorConversionPicture(VectorBytes(), target, mime)
-                               : ConversionPicture(SourcePicture(), m_pixel_format, target, mime, m_scaled);
+    QImage picture;
+    result = m_is_metafile
+                 ? VectorConversionPicture(VectorBytes(), target, mime, picture)
+                 : ConversionPicture(SourcePicture(), m_pixel_format, target, mime, m_scaled, picture);
     m_converted_path.clear();
     m_converted_mime.clear();
     PlaceBadge();
+    if (result.IsError())
+        return result;
 
     result = WriteConversion(picture, path, mime, quality, m_file_size);
     if (result.IsError())

@@ -45,8 +45,9 @@ public:
     // the bytes of a vector picture.
     void SetImageData(const std::uint8_t* bytes, std::uint32_t size, int width, int height, std::uint32_t fmt,
                       const QColorSpace& colorSpace = QColorSpace());
-    // Takes the file at path; a file that cannot be decoded gives a 0 x 0 picture.
-    void LoadDroppedFile(const QString& path);
+    // Takes the file at path; a file that cannot be decoded gives a 0 x 0 picture. A picture that decodes
+    // but that Qt cannot draw is refused, naming the file, and the picture on show stays.
+    CError LoadDroppedFile(const QString& path);
     // Fits the picture again after the maximum size may have changed; keeps the last conversion.
     void RefitToMaxSize();
     void FitToMaxSize();
@@ -114,6 +115,10 @@ public:
     int vbarWidth() const { return m_vbar_width; }
     int vwheelStep() const { return m_vwheel_step; }
 
+signals:
+    // A file dropped on the control was refused; the picture on show stays.
+    void pictureRefused(const CError& error);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -123,6 +128,7 @@ protected:
 private:
     // Takes a drop of exactly one local file; anything else is ignored.
     bool OnDropFiles(const QMimeData& data);
+    int maxImageSize() const;
     void ResetForNewPicture();
     void ResetView();
     void UpdateScrollBars();

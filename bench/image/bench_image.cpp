@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
@@ -441,7 +442,8 @@ void BM_ClipboardStages(benchmark::State& state) {
         const bool opaque = !decoded.image.hasAlphaChannel() && decoded.format == "png";
         QImage rows = std::move(decoded.image);
         if (!opaque || !rows.reinterpretAsFormat(QImage::Format_ARGB32))
-            rows = ToBgraRows(std::move(rows));
+            if (ToBgraRows(rows).IsError())
+                std::abort(); // the bench's own pictures are small
         lap("convert");
         const auto size = std::uint32_t(rows.sizeInBytes());
         preview.ReleaseBits();

@@ -291,6 +291,17 @@ TEST(Decoder, RefusesPicturesThatDeclareAnEnormousSize) {
     EXPECT_TRUE(bitmap.rows.isNull());
 }
 
+// Its 8-bit rows decode within the allocation limit; a 32-bit row would hold more bits than Qt counts.
+TEST(ReadClipboardBitmap, RefusesAPictureWhoseRowsCannotBeMade) {
+    QMimeData data;
+    data.setData(BmpMime, wideRle8Bmp());
+    ClipboardBitmap bitmap;
+    const CError error = ReadClipboardBitmap(data, BmpMime, bitmap);
+    EXPECT_TRUE(error.IsError());
+    EXPECT_EQ(error.GetText(), "The picture is too large: 67118336 x 2 pixels need more than 512 MB.");
+    EXPECT_TRUE(bitmap.rows.isNull());
+}
+
 TEST(Decoder, AdmitsAnEightKScreenshot) {
     QImage screen(7680, 4320, QImage::Format_RGB32);
     screen.fill(qRgb(20, 40, 60));
@@ -362,7 +373,8 @@ TEST(Decoder, BitmapPixelsThatTheFileDoesNotHoldHaveOneColour) {
             const CError error = ReadClipboardBitmap(data, BmpMime, copied);
             ASSERT_FALSE(dropped.image.isNull()) << c.name << ": " << dropped.errorText.toStdString();
             ASSERT_FALSE(error.IsError()) << c.name << ": " << error.GetText().toStdString();
-            const QImage droppedRows = ToBgraRows(dropped.image);
+            QImage droppedRows = dropped.image;
+            ASSERT_FALSE(ToBgraRows(droppedRows).IsError()) << c.name;
             for (const Probe& probe : c.probes) {
                 const auto where = ::testing::Message() << c.name << " at " << probe.at.x() << ","
                                                         << probe.at.y() << " after " << int(pattern);

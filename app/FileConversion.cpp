@@ -32,9 +32,11 @@ CError ConvertPictureFile(const QString& source, std::optional<OutputFormat> for
     const CError folderError = MakeConvertFolder(settings.m_convert_folder);
     (void)folderError; // a folder that cannot be made shows as the save error below
     converted.path = NewConvertPath(settings.m_convert_folder, converted.format);
-    converted.picture = ConversionPicture(picture, pixelFormat, converted.size, mime, fitted.scaled);
-    CError error = WriteConversion(converted.picture, converted.path, mime,
-                                   static_cast<std::uint32_t>(settings.m_jpeg_quality), converted.bytes);
+    CError error =
+        ConversionPicture(picture, pixelFormat, converted.size, mime, fitted.scaled, converted.picture);
+    if (!error.IsError())
+        error = WriteConversion(converted.picture, converted.path, mime,
+                                static_cast<std::uint32_t>(settings.m_jpeg_quality), converted.bytes);
     if (error.IsError())
         AddConvertContext(error);
     return error;

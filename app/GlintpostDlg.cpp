@@ -175,7 +175,7 @@ void CGlintpostDlg::OpenPicture(const QString& path) {
     }
     const CError error = m_preview->LoadDroppedFile(path);
     if (error.IsError())
-        ReportUnreadableFile(path, error);
+        ReportRefusedFile(path, error);
 }
 
 void CGlintpostDlg::BringToFront() {

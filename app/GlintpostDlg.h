@@ -92,7 +92,7 @@ public:
     void UpdateStatusLine() override;
     void SelectFormatRadio(std::uint32_t pixelFormat) override;
     void ShowCornerBox(bool show) override;
-    void ReportUnreadableFile(const QString& path, const CError& reason) override;
+    void ReportRefusedFile(const QString& path, const CError& reason) override;
 
     // Menu commands, by the string id that names them.
     void OnMenuButton();

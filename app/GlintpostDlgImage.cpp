@@ -278,7 +278,7 @@ void CGlintpostDlg::ReturnSpareMemory() {
     ReturnSparePictureMemory(spare);
 }
 
-void CGlintpostDlg::ReportUnreadableFile(const QString& path, const CError& reason) {
+void CGlintpostDlg::ReportRefusedFile(const QString& path, const CError& reason) {
     kit::ShowError(NamedFailure(path, reason), this, AppName, 0);
 }
 

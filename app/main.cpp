@@ -62,10 +62,22 @@ int answer(const CommandLine& line) {
     return -1;
 }
 
+QtMessageHandler beforeQuietening = nullptr;
+
+// Qt says this, uncategorised, where it cannot make the rows of a picture, which the program then
+// refuses in its own words (image/CheckedImage.h).
+void dropPictureAllocationWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QImage: out of memory")))
+        return;
+    if (beforeQuietening)
+        beforeQuietening(type, context, message);
+}
+
 // Refused or damaged pictures are handled and reported by the program; the libraries' own
 // diagnostics would only reach a terminal.
 void quietenPictureLibraries() {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false\nqt.svg*=false"));
+    beforeQuietening = qInstallMessageHandler(dropPictureAllocationWarning);
 }
 
 // The upload command draws pictures, and text in SVG documents needs the fonts of a GUI application;

@@ -1,5 +1,7 @@
 #include "image/ClipboardPicture.h"
 
+#include "image/CheckedImage.h"
+
 #include <QCryptographicHash>
 #include <QImageReader>
 #include <QMimeData>
@@ -64,9 +66,8 @@ bool IsOpaqueBitfieldsBmp(const QByteArray& bmpFile) {
            qFromLittleEndian<quint32>(bytes + compressionOffset) == biBitfields;
 }
 
-QImage ToBgraRows(QImage image) {
-    image.convertTo(QImage::Format_ARGB32); // in place where it can be: opaque 32-bit rows already are
-    return image;
+CError ToBgraRows(QImage& image) {
+    return ConvertPicture(image, QImage::Format_ARGB32); // opaque 32-bit rows convert in place
 }
 
 CError ReadClipboardBitmap(const QMimeData& data, const QString& mime, ClipboardBitmap& bitmap,
@@ -88,6 +89,6 @@ CError ReadClipboardBitmap(const QMimeData& data, const QString& mime, Clipboard
     // they stay where they are, in the caller's memory too, which a conversion would copy out of.
     if (!bitmap.opaque || bitmap.rows.format() != QImage::Format_RGB32 ||
         !bitmap.rows.reinterpretAsFormat(QImage::Format_ARGB32))
-        bitmap.rows = ToBgraRows(std::move(bitmap.rows));
+        result = ToBgraRows(bitmap.rows);
     return result;
 }

@@ -49,11 +49,12 @@ struct ClipboardBitmap {
 };
 
 // Reads the bitmap form: decodes the chosen type into 32-bit rows and applies the BMP header test when
-// the clipboard offers a BMP. Fails like an undecodable picture for damaged data or a picture larger
-// than the decoder's allocation limit. With a destination, 32-bit pictures are decoded into its memory
-// and the rows read it in place.
+// the clipboard offers a BMP. Fails like an undecodable picture for damaged data, a picture larger
+// than the decoder's allocation limit or one whose 32-bit rows cannot be made. With a destination, 32-bit
+// pictures are decoded into its memory and the rows read it in place.
 CError ReadClipboardBitmap(const QMimeData& data, const QString& mime, ClipboardBitmap& bitmap,
                            const RowsDestination& destination = {});
 
-// Converts any decoded picture into 32-bit rows, blue, green, red, alpha.
-QImage ToBgraRows(QImage image);
+// Converts any decoded picture into 32-bit rows, blue, green, red, alpha, in place where it can be.
+// Fails, leaving a null picture, when Qt cannot make the rows (image/CheckedImage.h).
+CError ToBgraRows(QImage& image);

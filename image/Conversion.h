@@ -15,14 +15,15 @@
 // output format that keeps alpha (base/OutputFormat.h), an opaque white one otherwise. The result is always
 // 32-bit, so that palette, grey and 16-bit sources are drawn like any other; it keeps alpha when the pixel
 // format or the source has any. It carries the source's colour space, reduced or not, and none of its text
-// or offset. Smooth scaling is for pictures that were reduced to fit. A target with a side of 0 gives a null
-// picture.
-QImage ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize target, const QString& mime,
-                         bool smooth);
+// or offset. Smooth scaling is for pictures that were reduced to fit. A null source or a target with a side
+// of 0 gives a null picture, which the writer refuses; a picture that Qt cannot make on the way is refused
+// as too large (image/CheckedImage.h).
+CError ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize target, const QString& mime,
+                         bool smooth, QImage& picture);
 
 // The same for a vector picture: the document drawn as vectors at the target size. A target beyond the
-// decoder's allocation limit gives a null picture, as an empty one does.
-QImage VectorConversionPicture(const QByteArray& svg, QSize target, const QString& mime);
+// decoder's allocation limit is refused as too large; an empty one gives a null picture.
+CError VectorConversionPicture(const QByteArray& svg, QSize target, const QString& mime, QImage& picture);
 
 // Finds the encoder for the MIME type and writes the picture to path, with the quality where the output
 // format takes one. Fails with "Codecs format error."

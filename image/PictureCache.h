@@ -46,5 +46,6 @@ private:
 };
 
 // Scales a decoded picture to its target size for drawing: high-quality resampling when the picture
-// was fitted, the plain one otherwise. The result is in a format the painter copies without conversion.
+// was fitted, the plain one otherwise. The result is in a format the painter copies without conversion;
+// it is null for a null picture or an empty target, and where Qt cannot make it (image/CheckedImage.h).
 QImage PrepareForDrawing(const QImage& picture, QSize target, bool smooth);

@@ -1,5 +1,6 @@
 #include "image/VectorPicture.h"
 
+#include "image/CheckedImage.h"
 #include "image/Decoder.h"
 #include "image/Fitting.h"
 #include "image/SelfContainedSvg.h"
@@ -31,10 +32,8 @@ CError CheckVectorPicture(const QByteArray& svg, int maxSize) {
         return result;
     }
     const FittedSize fitted = FitToMaxSize(size.width(), size.height(), maxSize);
-    if (!WithinAllocationLimit({fitted.width, fitted.height}, 32)) {
-        result.SetError();
-        result.AddSystemText(TooLargeText({fitted.width, fitted.height}));
-    }
+    if (!WithinAllocationLimit({fitted.width, fitted.height}, 32))
+        return PictureTooLarge({fitted.width, fitted.height});
     return result;
 }
 

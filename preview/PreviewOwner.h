@@ -19,6 +19,7 @@ public:
     virtual void UpdateStatusLine() = 0;
     virtual void SelectFormatRadio(std::uint32_t pixelFormat) = 0;
     virtual void ShowCornerBox(bool show) = 0;
-    // A dropped file that cannot be read, with the reader's reason; the picture is as it was.
-    virtual void ReportUnreadableFile(const QString& path, const CError& reason) = 0;
+    // A dropped file that cannot be read, or whose picture cannot be drawn, with the reason; the picture
+    // on show is as it was.
+    virtual void ReportRefusedFile(const QString& path, const CError& reason) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "base/Folders.h"
 #include "base/OutputFormat.h"
+#include "image/CheckedImage.h"
 #include "image/Conversion.h"
 #include "image/Decoder.h"
 #include "image/Encoder.h"
@@ -116,6 +117,13 @@ CError CStaticBitmap::LoadDroppedFile(const QString& path) {
     const DecodedImage decoded = DecodeImageFile(path);
     if (decoded.image.isNull())
         return ErrorWithText(decoded.errorText);
+    // Made ready for the first paint before anything changes, so that a picture Qt cannot draw leaves
+    // the one on show.
+    const FittedSize fitted = ::FitToMaxSize(decoded.image.width(), decoded.image.height(), maxImageSize());
+    const QSize target(fitted.width, fitted.height);
+    QImage drawable = PrepareForDrawing(decoded.image, target, fitted.scaled);
+    if (CError made = CheckMadePicture(drawable, decoded.image.size()); made.IsError())
+        return made;
     m_dropped_path = path;
     m_is_metafile = false;
     m_bits = nullptr;
@@ -127,10 +135,7 @@ CError CStaticBitmap::LoadDroppedFile(const QString& path) {
     ResetForNewPicture();
     FitToMaxSize();
     UpdateScrollBars();
-    // The first paint needs this picture; it has just been decoded.
-    const QSize target(m_width, m_height);
-    m_cache.Put(FilePictureKey(m_dropped_path, target, m_scaled),
-                PrepareForDrawing(decoded.image, target, m_scaled));
+    m_cache.Put(FilePictureKey(m_dropped_path, target, m_scaled), std::move(drawable));
     if (m_owner) {
         m_owner->OnImageChanged();
         m_owner->UpdateStatusLine();
@@ -151,9 +156,12 @@ void CStaticBitmap::RefitToMaxSize() {
     update();
 }
 
+int CStaticBitmap::maxImageSize() const {
+    return m_owner ? m_owner->MaxImageSize() : INT_MAX;
+}
+
 void CStaticBitmap::FitToMaxSize() {
-    const int maxSize = m_owner ? m_owner->MaxImageSize() : INT_MAX;
-    const FittedSize fitted = ::FitToMaxSize(m_width, m_height, maxSize);
+    const FittedSize fitted = ::FitToMaxSize(m_width, m_height, maxImageSize());
     m_width = fitted.width;
     m_height = fitted.height;
     m_scaled = fitted.scaled;
@@ -241,7 +249,7 @@ bool CStaticBitmap::OnDropFiles(const QMimeData& data) {
     // drag waiting for its answer until the box is closed.
     QTimer::singleShot(0, this, [this, path, error] {
         if (m_owner)
-            m_owner->ReportUnreadableFile(path, error);
+            m_owner->ReportRefusedFile(path, error);
     });
     return false;
 }
@@ -274,14 +282,17 @@ CError CStaticBitmap::Convert(const QString& path, const QString& mime, std::uin
     // A dropped file is read anew: it may have gone or changed since it was dropped.
     const DecodedImage dropped = m_bits ? DecodedImage() : DecodeImageFile(m_dropped_path);
     const QSize target(m_width, m_height);
-    const QImage picture = m_is_metafile ? VectorConversionPicture(VectorBytes(), target, mime)
-                                         : ConversionPicture(m_bits ? SourcePicture() : dropped.image,
-                                                             m_pixel_format, target, mime, m_scaled);
     m_converted_path.clear();
     m_converted_mime.clear();
     PlaceBadge();
     if (!m_bits && dropped.image.isNull())
         return NamedFailure(m_dropped_path, ErrorWithText(dropped.errorText));
+    QImage picture;
+    result = m_is_metafile ? VectorConversionPicture(VectorBytes(), target, mime, picture)
+                           : ConversionPicture(m_bits ? SourcePicture() : dropped.image, m_pixel_format,
+                                               target, mime, m_scaled, picture);
+    if (result.IsError())
+        return result;
 
     result = WriteConversion(picture, path, mime, quality, m_file_size);
     if (result.IsError())

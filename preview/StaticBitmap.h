@@ -45,8 +45,8 @@ public:
     // the bytes of a vector picture.
     void SetImageData(const std::uint8_t* bytes, std::uint32_t size, int width, int height, std::uint32_t fmt,
                       const QColorSpace& colorSpace = QColorSpace());
-    // Takes the file at path. A file that cannot be read or decoded leaves the picture as it was; the
-    // error is the reader's reason, without the path.
+    // Takes the file at path. A file that cannot be read or decoded, or a picture that decodes but that Qt
+    // cannot draw, leaves the picture as it was; the error is the reason, without the path.
     CError LoadDroppedFile(const QString& path);
     // Fits the picture again after the maximum size may have changed; keeps the last conversion.
     void RefitToMaxSize();
@@ -125,6 +125,7 @@ private:
     // Takes a drop of exactly one local file; anything else is ignored. A file that cannot be read is
     // refused, and the owner told why.
     bool OnDropFiles(const QMimeData& data);
+    int maxImageSize() const;
     void ResetForNewPicture();
     void ResetView();
     void UpdateScrollBars();

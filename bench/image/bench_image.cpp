@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
@@ -117,7 +118,7 @@ public:
     void UpdateStatusLine() override {}
     void SelectFormatRadio(std::uint32_t) override {}
     void ShowCornerBox(bool) override {}
-    void ReportUnreadableFile(const QString&, const CError&) override {} // only drops report here
+    void ReportRefusedFile(const QString&, const CError&) override {} // only drops report here
 
 private:
     int m_max;
@@ -445,7 +446,8 @@ void BM_ClipboardStages(benchmark::State& state) {
         const bool opaque = !decoded.image.hasAlphaChannel() && decoded.format == "png";
         QImage rows = std::move(decoded.image);
         if (!opaque || !rows.reinterpretAsFormat(QImage::Format_ARGB32))
-            rows = ToBgraRows(std::move(rows));
+            if (ToBgraRows(rows).IsError())
+                std::abort(); // the bench's own pictures are small
         lap("convert");
         const auto size = std::uint32_t(rows.sizeInBytes());
         preview.ReleaseBits();

@@ -36,6 +36,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -371,7 +372,12 @@ QImage withColourSpace(QImage image, const QColorSpace& colourSpace) {
 // A picture with a text key, as Convert hands it to the writer: without the text, which it never publishes.
 QImage withText(QImage image) {
     image.setText(QStringLiteral("Comment"), QStringLiteral("Rendered for the desktop"));
-    return ConversionPicture(image, PixelFormat32bppRGB, image.size(), QStringLiteral("image/png"), false);
+    QImage picture;
+    const CError error = ConversionPicture(image, PixelFormat32bppRGB, image.size(),
+                                           QStringLiteral("image/png"), false, picture);
+    if (error.IsError())
+        std::abort(); // a small picture of the bench's own
+    return picture;
 }
 
 struct Picture {

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -31,6 +32,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <ostream>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -72,6 +76,16 @@ protected:
     // Copies from another process; the window has handled the change when this returns.
     void copyAndSettle(const QString& mime, const QByteArray& data) {
         ASSERT_TRUE(clipboard.set(mime, data));
+    }
+
+    // Drops the file on the preview as a file manager would.
+    void drop(const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(preview, &enter);
+        QDropEvent event(QPointF(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(preview, &event);
     }
 
     void mouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoint pos) {
@@ -287,14 +301,6 @@ TEST_F(ImageAcquisitionTest, DroppedFileGoesThroughTheWindow) {
     const QString alpha = dir + "/alpha.png";
     ASSERT_TRUE(partial.save(alpha));
 
-    auto drop = [&](const QString& path) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(preview, &enter);
-        QDropEvent event(QPointF(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(preview, &event);
-    };
     drop(alpha);
     EXPECT_TRUE(png->isChecked());
     EXPECT_EQ(status->text(), "Size 70 x 60");
@@ -322,6 +328,77 @@ TEST_F(ImageAcquisitionTest, DroppedFileGoesThroughTheWindow) {
         EXPECT_EQ(preview->droppedPath(), alpha) << c.name;
         EXPECT_TRUE(png->isChecked()) << c.name;
         EXPECT_EQ(status->text(), "Size 70 x 60") << c.name;
+    }
+}
+
+// What the window shows of a picture: it must not change when a picture is refused.
+struct OnShow {
+    bool hasPicture;
+    QSize size;
+    std::vector<std::uint8_t> bits;
+    QString status;
+    bool convertEnabled;
+    unsigned generation;
+
+    bool operator==(const OnShow&) const = default;
+};
+
+void PrintTo(const OnShow& shown, std::ostream* os) {
+    *os << (shown.hasPicture ? "a picture of " : "no picture, ") << shown.size.width() << " x "
+        << shown.size.height() << ", \"" << shown.status.toStdString() << "\", Convert "
+        << (shown.convertEnabled ? "enabled" : "disabled") << ", generation " << shown.generation;
+}
+
+// A picture that decodes within the allocation limit, as 8-bit rows, but whose 32-bit rows Qt cannot make
+// is refused on every way in, with one message, and nothing the window shows changes: not the picture on
+// show, nor its status line, nor Convert.
+TEST_F(ImageAcquisitionTest, PictureWhoseRowsCannotBeMadeIsRefusedOnEveryWayIn) {
+    const QByteArray wide = image_fixtures::wideRle8Bmp();
+    const QString file = convert.path() + "/wide.bmp";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(wide), wide.size());
+    out.close();
+    const QString tooLarge = "The picture is too large: 67118336 x 2 pixels need more than 512 MB.";
+    const auto* convertButton = kit::findControl<QPushButton>(&dlg, res::IDC_CONVERT);
+    const auto onShow = [&] {
+        const std::uint8_t* bits = preview->bits();
+        return OnShow{preview->HasPicture(),
+                      {preview->sourceWidth(), preview->sourceHeight()},
+                      bits ? std::vector<std::uint8_t>(bits, bits + preview->bitsSize())
+                           : std::vector<std::uint8_t>{},
+                      status->text(),
+                      convertButton->isEnabled(),
+                      dlg.pictureGeneration()};
+    };
+    const struct {
+        const char* name;
+        std::function<void()> deliver;
+        QString message;
+    } ways[] = {
+        {"copied by another program", [&] { copyAndSettle("image/bmp", wide); },
+         "Get file bits error.\r\n\t" + tooLarge},
+        {"offered by the Wayland listener", [&] { dlg.OnListenedPicture("image/bmp", wide); },
+         "Get file bits error.\r\n\t" + tooLarge},
+        {"dropped", [&] { drop(file); }, file + ": " + tooLarge},
+        {"named on the command line", [&] { dlg.OpenPicture(file); }, file + ": " + tooLarge},
+    };
+    bool first = true;
+    for (const auto& way : ways) {
+        // The first way meets a window with no picture yet, the others one with a picture on show.
+        if (!std::exchange(first, false))
+            copy("image/png", encode(picture(64, 48, qRgb(30, 60, 90)), "png"), {64, 48});
+        const OnShow before = onShow();
+        presenter.clear();
+        way.deliver();
+        // A drop's refusal is told once the drop has ended.
+        ASSERT_TRUE(waitFor([&] { return !presenter.messages().empty(); })) << way.name;
+        const auto messages = presenter.messages();
+        ASSERT_EQ(messages.size(), 1u) << way.name;
+        EXPECT_EQ(messages[0].text.toStdString(), way.message.toStdString()) << way.name;
+        EXPECT_EQ(messages[0].owner, &dlg) << way.name;
+        EXPECT_EQ(onShow(), before) << way.name;
+        preview->grab(); // paints what is on show
     }
 }
 

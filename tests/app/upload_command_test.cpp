@@ -5,6 +5,7 @@
 #include "history/HistoryStore.h"
 #include "settings/RegistryStore.h"
 
+#include "tests/image/ImageFixtures.h"
 #include "tests/support/LoopbackServers.h"
 #include "tests/support/TempUserStore.h"
 #include "tests/support/peers/CephRgw.h"
@@ -70,6 +71,15 @@ QByteArray fixture(const QString& name) {
         return encoded(gradient(120, 80, QImage::Format_ARGB32, 128), "PNG");
     if (name == "wide.jpg") // over the maximum size of 500
         return encoded(gradient(900, 600, QImage::Format_RGB32, 255), "JPEG");
+    // Thinner than the maximum size is to their length: fitting keeps a pixel across.
+    if (name == "rule.png")
+        return encoded(gradient(1, 501, QImage::Format_RGB32, 255), "PNG");
+    if (name == "separator.png")
+        return encoded(gradient(2, 2000, QImage::Format_RGB32, 255), "PNG");
+    if (name == "line.png")
+        return encoded(gradient(1000, 1, QImage::Format_RGB32, 255), "PNG");
+    if (name == "wide.bmp") // decodes, but Qt cannot make its 32-bit rows
+        return image_fixtures::wideRle8Bmp();
     if (name == "drawing.svg")
         return "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='48'>"
                "<rect x='4' y='4' width='40' height='30' fill='#3070c0'/>"
@@ -301,6 +311,20 @@ const CommandCase commandCases[] = {
      "",
      "libpng error: Read Error\ndamaged.png: Unable to read image data\n",
      {}},
+    {"ThinPictures",
+     Server::S3rver,
+     {"rule.png", "separator.png", "line.png"},
+     0,
+     Photo + Photo + Photo,
+     "",
+     {{"jpeg", 1, 500}, {"jpeg", 1, 500}, {"jpeg", 500, 1}}},
+    {"PictureWhoseRowsCannotBeMade",
+     Server::S3rver,
+     {"wide.bmp", "photo.png"},
+     1,
+     Photo,
+     "wide.bmp: Convert image error. The picture is too large: 67118336 x 2 pixels need more than 512 MB.\n",
+     {{"jpeg", 300, 200}}},
     {"PngChosen", Server::S3rver, {"--png", "photo.png"}, 0, "ADDR.png\n", "", {{"png", 300, 200}}},
     {"JpegChosen", Server::S3rver, {"--jpeg", "alpha.png"}, 0, "ADDR.jpg\n", "", {{"jpeg", 120, 80}}},
     {"Url", Server::S3rver, {"--format", "url", "alpha.png"}, 0, Alpha, "", {{"png", 120, 80}}},

@@ -1,9 +1,13 @@
 // A picture offered on the clipboard, taken the way the main window takes it: the form chosen from the
 // offered type, the bitmap decoded with the BMP header test and converted to 32-bit rows, its alpha
 // checked and the preview's picture made from it; or the vector form measured and rendered. Then the
-// same bytes as a file dropped on the preview, which decodes every type, SVG included, as a raster.
+// same bytes as a file dropped on the preview, which decodes every type, SVG included, as a raster, and
+// converted as Convert and the upload command convert it. A picture that is taken has some size and is
+// drawn and converted at it: whatever Qt cannot make on the way is refused, never passed on empty.
 #include "image/AlphaCheck.h"
+#include "image/CheckedImage.h"
 #include "image/ClipboardPicture.h"
+#include "image/Conversion.h"
 #include "image/Decoder.h"
 #include "image/Fitting.h"
 #include "image/PictureCache.h"
@@ -42,6 +46,13 @@ QString offeredType(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.contains("<svg") ? VectorPictureMime : "image/png");
 }
 
+// Whatever its size, a picture keeps a pixel a side.
+QSize fittedSize(QSize size) {
+    const FittedSize fitted = FitToMaxSize(size.width(), size.height(), PreviewSide);
+    FUZZ_CHECK(fitted.width >= 1 && fitted.height >= 1);
+    return {fitted.width, fitted.height};
+}
+
 void takeBitmap(const QMimeData& offer, const QString& mime) {
     ClipboardBitmap bitmap;
     // Damaged and oversized pictures are refused: that is their expected end.
@@ -53,16 +64,15 @@ void takeBitmap(const QMimeData& offer, const QString& mime) {
     FUZZ_CHECK(rows.bytesPerLine() == qsizetype{rows.width()} * 4);
     (void)CheckAlphaBytes(std::span(rows.bits(), static_cast<std::size_t>(rows.sizeInBytes())),
                           bitmap.forceOpaque);
-    const FittedSize fitted = FitToMaxSize(rows.width(), rows.height(), PreviewSide);
-    (void)PrepareForDrawing(rows, QSize(fitted.width, fitted.height), fitted.scaled);
+    const QSize target = fittedSize(rows.size());
+    FUZZ_CHECK(PrepareForDrawing(rows, target, target != rows.size()).size() == target);
 }
 
 void takeVector(const QByteArray& svg) {
     const QSize size = VectorPictureSize(svg);
     if (size.isEmpty())
         return; // the main window refuses a document without a size
-    const FittedSize fitted = FitToMaxSize(size.width(), size.height(), PreviewSide);
-    (void)RenderVectorPicture(svg, QSize(fitted.width, fitted.height));
+    (void)RenderVectorPicture(svg, fittedSize(size));
 }
 
 void takeDroppedFile(const QString& path, const QByteArray& bytes) {
@@ -72,9 +82,22 @@ void takeDroppedFile(const QString& path, const QByteArray& bytes) {
     const DecodedImage decoded = DecodeImageFile(path);
     if (decoded.image.isNull())
         return; // refused like a damaged file
-    (void)PixelFormatOf(decoded.image.format());
-    const FittedSize fitted = FitToMaxSize(decoded.image.width(), decoded.image.height(), PreviewSide);
-    (void)PrepareForDrawing(decoded.image, QSize(fitted.width, fitted.height), fitted.scaled);
+    const std::uint32_t pixelFormat = PixelFormatOfDecoded(decoded.image);
+    const QSize target = fittedSize(decoded.image.size());
+    const bool scaled = target != decoded.image.size();
+    // The preview refuses a picture it cannot draw.
+    const QImage drawable = PrepareForDrawing(decoded.image, target, scaled);
+    if (CheckMadePicture(drawable, decoded.image.size()).IsError())
+        return;
+    FUZZ_CHECK(drawable.size() == target);
+    for (const char* mime : {"image/png", "image/jpeg"}) {
+        QImage converted;
+        if (ConversionPicture(decoded.image, pixelFormat, target, QString::fromLatin1(mime), scaled,
+                              converted)
+                .IsError())
+            continue; // refused as too large, which Convert reports
+        FUZZ_CHECK(converted.size() == target && converted.depth() == 32);
+    }
 }
 
 QTemporaryDir* dropFolder = nullptr;

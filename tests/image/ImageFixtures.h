@@ -98,6 +98,13 @@ inline QByteArray indexedBmp(int width, int height, quint16 bitCount, quint32 co
     return file + pixels;
 }
 
+// 71 bytes that decode, within the allocation limit, to 8-bit palette rows of 67,118,336 x 2 pixels, a
+// run of four in each: rows that Qt cannot convert to 32 bits a pixel, since such a row would hold more
+// bits than Qt counts in one.
+inline QByteArray wideRle8Bmp() {
+    return indexedBmp(67118336, 2, 8, 1, QByteArray("\x04\x01\x00\x00\x04\x01\x00\x01\x00", 9));
+}
+
 inline quint32 crc32Of(const QByteArray& bytes) {
     quint32 crc = 0xFFFFFFFF;
     for (const char byte : bytes) {

@@ -3,6 +3,7 @@
 // the source besides its pixels reaches the file.
 #include "image/Conversion.h"
 #include "image/Decoder.h"
+#include "image/Fitting.h"
 #include "image/PixelFormat.h"
 #include "tests/image/ImageFixtures.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -94,7 +96,9 @@ TEST(ConversionPicture, DrawsTheSourceAtTheTargetSizeOnTheBackgroundOfTheFormat)
          {{{5, 5}, Red | 0xFF000000}, {{30, 5}, qRgba(0, 0, 0, 0)}}},
     };
     for (const Case& c : cases) {
-        const QImage picture = ConversionPicture(c.source, c.pixelFormat, c.target, c.mime, true);
+        QImage picture;
+        ASSERT_FALSE(ConversionPicture(c.source, c.pixelFormat, c.target, c.mime, true, picture).IsError())
+            << c.name;
         ASSERT_EQ(picture.size(), c.target) << c.name;
         EXPECT_EQ(picture.depth(), 32) << c.name;
         for (const Probe& p : c.probes)
@@ -103,8 +107,61 @@ TEST(ConversionPicture, DrawsTheSourceAtTheTargetSizeOnTheBackgroundOfTheFormat)
 }
 
 TEST(ConversionPicture, TargetWithASideOfZeroGivesNoPicture) {
-    EXPECT_TRUE(ConversionPicture(solid(3, 1, Red), PixelFormat32bppRGB, {2, 0}, "image/png", true).isNull());
-    EXPECT_TRUE(VectorConversionPicture(Svg, {0, 40}, "image/png").isNull());
+    QImage picture;
+    EXPECT_FALSE(ConversionPicture(solid(3, 1, Red), PixelFormat32bppRGB, {2, 0}, "image/png", true, picture)
+                     .IsError());
+    EXPECT_TRUE(picture.isNull());
+    EXPECT_FALSE(VectorConversionPicture(Svg, {0, 40}, "image/png", picture).IsError());
+    EXPECT_TRUE(picture.isNull());
+}
+
+// However thin a picture, and whatever the maximum size, it keeps a pixel on each side and is written.
+TEST(ConversionPicture, ThinPicturesAndTheSmallestMaximumAreWritten) {
+    struct Case {
+        const char* name;
+        QSize source;
+        int maxSize;
+        QSize written;
+    };
+    const Case cases[] = {
+        {"a rule", {1, 501}, 500, {1, 500}},
+        {"a separator", {2, 2000}, 500, {1, 500}},
+        {"a line", {1000, 1}, 500, {500, 1}},
+        {"no maximum size", {640, 480}, 0, {1, 1}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        for (const char* mime : {"image/png", "image/jpeg"}) {
+            const std::string name = std::string(c.name) + " as " + mime;
+            const FittedSize fitted = FitToMaxSize(c.source.width(), c.source.height(), c.maxSize);
+            QImage picture;
+            ASSERT_FALSE(ConversionPicture(solid(c.source.width(), c.source.height(), Red),
+                                           PixelFormat32bppRGB, {fitted.width, fitted.height}, mime,
+                                           fitted.scaled, picture)
+                             .IsError())
+                << name;
+            // Files are made anew, never replaced.
+            const QString path = dir.filePath(QString::fromLatin1(c.name) + QString::fromLatin1(mime).mid(6));
+            std::uint64_t fileSize = 0;
+            const CError written = WriteConversion(picture, path, mime, 90, fileSize);
+            ASSERT_FALSE(written.IsError()) << name << ": " << written.GetText().toStdString();
+            EXPECT_EQ(QImage(path).size(), c.written) << name;
+        }
+    }
+}
+
+// The picture decodes as 8-bit rows; Qt cannot scale it, since it scales through 32-bit rows, which for
+// this width it cannot make. Drawing nothing would write a blank file.
+TEST(ConversionPicture, PictureThatQtCannotScaleIsRefused) {
+    const QImage source = DecodeImageBytes(image_fixtures::wideRle8Bmp()).image;
+    ASSERT_EQ(source.size(), QSize(67118336, 2));
+    QImage picture;
+    const CError error =
+        ConversionPicture(source, PixelFormatOf(source.format()), {500, 1}, "image/jpeg", true, picture);
+    EXPECT_TRUE(error.IsError());
+    EXPECT_EQ(error.GetText(), "The picture is too large: 67118336 x 2 pixels need more than 512 MB.");
+    EXPECT_TRUE(picture.isNull());
 }
 
 TEST(VectorConversionPicture, DrawsTheDocumentAtTheTargetSize) {
@@ -113,7 +170,8 @@ TEST(VectorConversionPicture, DrawsTheDocumentAtTheTargetSize) {
         QRgb around;
     };
     for (const Case& c : {Case{"image/png", qRgba(0, 0, 0, 0)}, Case{"image/jpeg", qRgb(255, 255, 255)}}) {
-        const QImage picture = VectorConversionPicture(Svg, {60, 40}, c.mime);
+        QImage picture;
+        ASSERT_FALSE(VectorConversionPicture(Svg, {60, 40}, c.mime, picture).IsError()) << c.mime;
         ASSERT_EQ(picture.size(), QSize(60, 40)) << c.mime;
         EXPECT_EQ(picture.pixel(30, 20), Red | 0xFF000000) << c.mime; // drawn at half its size
         EXPECT_EQ(picture.pixel(16, 11), Red | 0xFF000000) << c.mime;
@@ -203,8 +261,11 @@ TEST_F(PublishedMetadataTest, OnlyPixelsAndTheColourProfileAreWritten) {
             const std::string name =
                 std::string(c.name) + " to " + way.mime + " at " + std::to_string(way.target.width());
             const bool reduced = way.target != source.size();
-            const QImage picture =
-                ConversionPicture(source, PixelFormatOf(source.format()), way.target, way.mime, reduced);
+            QImage picture;
+            ASSERT_FALSE(ConversionPicture(source, PixelFormatOf(source.format()), way.target, way.mime,
+                                           reduced, picture)
+                             .IsError())
+                << name;
             const QString path = dir.path() + "/out";
             std::uint64_t fileSize = 0;
             ASSERT_FALSE(WriteConversion(picture, path, way.mime, 90, fileSize).IsError()) << name;
@@ -262,8 +323,10 @@ TEST_F(WriteConversionTest, PngKeepsAlphaExactly) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x)
             gradient.setPixel(x, y, qRgba(x * 4, y * 8, 77, x * 4));
-    const QImage picture =
-        ConversionPicture(gradient, PixelFormat32bppARGB, gradient.size(), "image/png", false);
+    QImage picture;
+    ASSERT_FALSE(
+        ConversionPicture(gradient, PixelFormat32bppARGB, gradient.size(), "image/png", false, picture)
+            .IsError());
     std::uint64_t fileSize = 0;
     ASSERT_FALSE(WriteConversion(picture, path("g.png"), "image/png", 100, fileSize).IsError());
     const QImage written = QImage(path("g.png")).convertToFormat(QImage::Format_ARGB32);

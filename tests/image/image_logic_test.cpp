@@ -66,8 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FitCase{2000, 1500, 1000, 1000, 749, true}, FitCase{1500, 2000, 1000, 750, 1000, true},
                     FitCase{1000, 1000, 1000, 1000, 1000, false}, FitCase{1001, 1000, 1000, 1000, 999, true},
                     FitCase{1000, 1001, 1000, 999, 1000, true}, FitCase{1920, 1080, 800, 800, 449, true},
-                    FitCase{3, 1, 2, 2, 0, true}, // too flat: height 0
-                    FitCase{1200, 1200, 500, 500, 500, true}, FitCase{0, 0, 500, 0, 0, false}));
+                    FitCase{1200, 1200, 500, 500, 500, true}, FitCase{0, 0, 500, 0, 0, false},
+                    // Thin pictures keep a pixel on their short side, and every picture has some size
+                    // with no maximum at all.
+                    FitCase{3, 1, 2, 2, 1, true}, FitCase{1, 501, 500, 1, 500, true},
+                    FitCase{2, 2000, 500, 1, 500, true}, FitCase{1000, 1, 500, 500, 1, true},
+                    FitCase{640, 480, 0, 1, 1, true}, FitCase{1, 1, 0, 1, 1, false},
+                    FitCase{2000, 1500, -300, 1, 1, true}));
 
 // ---- Alpha ----
 
@@ -286,6 +291,17 @@ TEST(Decoder, RefusesPicturesThatDeclareAnEnormousSize) {
     EXPECT_TRUE(bitmap.rows.isNull());
 }
 
+// Its 8-bit rows decode within the allocation limit; a 32-bit row would hold more bits than Qt counts.
+TEST(ReadClipboardBitmap, RefusesAPictureWhoseRowsCannotBeMade) {
+    QMimeData data;
+    data.setData(BmpMime, wideRle8Bmp());
+    ClipboardBitmap bitmap;
+    const CError error = ReadClipboardBitmap(data, BmpMime, bitmap);
+    EXPECT_TRUE(error.IsError());
+    EXPECT_EQ(error.GetText(), "The picture is too large: 67118336 x 2 pixels need more than 512 MB.");
+    EXPECT_TRUE(bitmap.rows.isNull());
+}
+
 TEST(Decoder, AdmitsAnEightKScreenshot) {
     QImage screen(7680, 4320, QImage::Format_RGB32);
     screen.fill(qRgb(20, 40, 60));
@@ -357,7 +373,8 @@ TEST(Decoder, BitmapPixelsThatTheFileDoesNotHoldHaveOneColour) {
             const CError error = ReadClipboardBitmap(data, BmpMime, copied);
             ASSERT_FALSE(dropped.image.isNull()) << c.name << ": " << dropped.errorText.toStdString();
             ASSERT_FALSE(error.IsError()) << c.name << ": " << error.GetText().toStdString();
-            const QImage droppedRows = ToBgraRows(dropped.image);
+            QImage droppedRows = dropped.image;
+            ASSERT_FALSE(ToBgraRows(droppedRows).IsError()) << c.name;
             for (const Probe& probe : c.probes) {
                 const auto where = ::testing::Message() << c.name << " at " << probe.at.x() << ","
                                                         << probe.at.y() << " after " << int(pattern);

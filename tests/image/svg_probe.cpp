@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     for (const auto& [path, svg] : documents) {
         VectorPictureSize(svg);
         RenderVectorPicture(svg, {16, 16});
-        VectorConversionPicture(svg, {16, 16}, "image/png");
+        QImage converted;
+        (void)VectorConversionPicture(svg, {16, 16}, "image/png", converted); // only its file accesses count
         DecodeImageBytes(svg);
         DecodeImageFile(path);
     }

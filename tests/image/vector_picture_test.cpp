@@ -77,7 +77,9 @@ const Way Ways[] = {
      }},
     {"conversion",
      [](const QByteArray& svg, const QString&) {
-         return VectorConversionPicture(svg, {16, 16}, "image/png");
+         QImage picture;
+         EXPECT_FALSE(VectorConversionPicture(svg, {16, 16}, "image/png", picture).IsError());
+         return picture;
      }},
     {"bitmap form", [](const QByteArray& svg, const QString&) { return DecodeImageBytes(svg).image; }},
     {"dropped file", [](const QByteArray&, const QString& file) { return DecodeImageFile(file).image; }},
@@ -349,7 +351,10 @@ TEST(CheckVectorPicture, RefusesWhatWouldExceedTheAllocationLimitOnceFitted) {
 
 TEST(CheckVectorPicture, NothingIsRenderedBeyondTheLimit) {
     EXPECT_TRUE(RenderVectorPicture(Enormous, {30000, 30000}).isNull());
-    EXPECT_TRUE(VectorConversionPicture(Enormous, {30000, 30000}, "image/png").isNull());
+    QImage converted;
+    EXPECT_EQ(VectorConversionPicture(Enormous, {30000, 30000}, "image/png", converted).GetText(),
+              "The picture is too large: 30000 x 30000 pixels need more than 512 MB.");
+    EXPECT_TRUE(converted.isNull());
     const DecodedImage dropped = DecodeImageBytes(Enormous);
     EXPECT_TRUE(dropped.image.isNull());
     EXPECT_EQ(dropped.errorText, "The picture is too large: 100000 x 100000 pixels need more than 512 MB.");

@@ -37,7 +37,7 @@ public:
     void UpdateStatusLine() override { ++statusUpdates; }
     void SelectFormatRadio(std::uint32_t pixelFormat) override { radio = pixelFormat; }
     void ShowCornerBox(bool show) override { cornerBox = show; }
-    void ReportUnreadableFile(const QString& path, const CError& reason) override {
+    void ReportRefusedFile(const QString& path, const CError& reason) override {
         refusals.push_back(path + " | " + reason.GetText());
     }
 
@@ -498,14 +498,26 @@ TEST_F(ConvertTest, MissingConvertFolderIsCreatedWithItsParents) {
     EXPECT_TRUE(QFile::exists(target));
 }
 
-TEST_F(ConvertTest, TargetWithASideOfZeroIsNotSaved) {
-    owner.maxSize = 2;
-    const ClipboardPixels pixels(solid(3, 1, Red));
-    show(pixels, PixelFormat32bppRGB);
-    ASSERT_EQ(QSize(preview->fittedWidth(), preview->fittedHeight()), QSize(2, 0));
-    const CError error = preview->Convert(path("z.png"), "image/png", 100);
-    EXPECT_EQ(error.GetText(), "Save file error.\r\n[" + path("z.png") + "]\r\n\tImage is empty");
-    EXPECT_FALSE(QFile::exists(path("z.png")));
+// However thin the picture, and whatever the maximum size, it keeps a pixel a side and is written.
+TEST_F(ConvertTest, ThinPicturesAndTheSmallestMaximumAreWritten) {
+    const struct {
+        const char* name;
+        QSize source;
+        int maxSize;
+        QSize written;
+    } cases[] = {
+        {"too flat for its maximum", {3, 1}, 2, {2, 1}},
+        {"no maximum size", {640, 480}, 0, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        owner.maxSize = c.maxSize;
+        const ClipboardPixels pixels(solid(c.source.width(), c.source.height(), Red));
+        show(pixels, PixelFormat32bppRGB);
+        const QString file = path(QString::fromLatin1(c.name) + ".png");
+        const CError error = preview->Convert(file, "image/png", 100);
+        ASSERT_FALSE(error.IsError()) << c.name << ": " << error.GetText().toStdString();
+        EXPECT_EQ(QImage(file).size(), c.written) << c.name;
+    }
 }
 
 TEST_F(ConvertTest, NoPictureAtAll) {

@@ -10,6 +10,7 @@ class TestableDlg : public CGlintpostDlg {
 public:
     using CGlintpostDlg::OnDestroy;
     using CGlintpostDlg::OnInitDialog;
+    using CGlintpostDlg::OnListenedPicture;
 };
 
 } // namespace testing_support

@@ -243,10 +243,11 @@ TEST_P(UploadFailure, ShowsTheWholeMessageAndKeepsEarlierResults) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, UploadFailure,
                          testing::Values(
-                             // The transport's failure, then curl's own words for it; "#" stands
-                             // for a number.
+                             // The attempts, the transport's failure, then curl's own words for
+                             // it; "#" stands for a number.
                              FailureCase{"server_gone", StorageFault::ServerGone,
-                                         "Error on HttpSendRequest\r\n\t\tCouldn't connect to server: "
+                                         "The request failed after 3 attempts.\r\n\t\tError on "
+                                         "HttpSendRequest\r\n\t\t\tCouldn't connect to server: "
                                          "Failed to connect to s3.localhost port # after # ms"},
                              // The service's error document: its message, then its code.
                              FailureCase{"bucket_gone", StorageFault::BucketGone,

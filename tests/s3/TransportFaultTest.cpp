@@ -351,8 +351,9 @@ TEST_F(TransportFaultTest, AnAnswerCountsForWhatItSaysAndOnlyATransientOneIsTrie
         EXPECT_EQ(requests.size(), c.requests);
         EXPECT_EQ(retries.waits, c.waits);
         EXPECT_EQ(retries.notices.size(), static_cast<qsizetype>(c.waits.size()));
-        if (!c.waits.empty()) {
+        if (!retries.notices.isEmpty()) {
             EXPECT_EQ(retries.notices.first(), "2 of 3");
+            EXPECT_EQ(retries.notices.last(), QStringLiteral("%1 of 3").arg(retries.notices.size() + 1));
         }
         // Every attempt sends the whole file.
         if (c.text.isEmpty()) {

@@ -582,6 +582,36 @@ TEST_F(UploadTest, SettingsAfterAnUploadClearsTheBadge) {
     EXPECT_TRUE(dlg->url().isEmpty());
 }
 
+// After a transient answer the file goes again from its first byte: the bar starts over at 0 and
+// says which attempt runs until the upload ends, rather than jumping back without a word.
+TEST_F(UploadTest, ARetryStartsTheBarOverAndSaysSo) {
+    using test_peers::ScriptedReply;
+    test_peers::ScriptedHttpServer server(
+        {ScriptedReply::Respond(200), ScriptedReply::Respond(503), ScriptedReply::Respond(200)});
+    useServer(server.address(), "bkt");
+    start();
+    // Each position of the bar with the text that it shows then.
+    QStringList shown;
+    QObject::connect(progress(), &QProgressBar::valueChanged, [&](int value) {
+        shown << QStringLiteral("%1 %2").arg(value).arg(progress()->isTextVisible() ? progress()->text()
+                                                                                    : QString());
+    });
+    ASSERT_TRUE(convertAndWait());
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.messages().front().text.toStdString();
+    EXPECT_EQ(server.requests().size(), 3u);
+
+    const QString retrying = QStringLiteral("Retrying (2 of 3)\u2026");
+    const qsizetype restart = shown.indexOf(QStringLiteral("0 ") + retrying);
+    ASSERT_GT(restart, 0) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown[restart - 1], "100 ");
+    for (qsizetype i = 0; i < restart; ++i)
+        EXPECT_FALSE(shown[i].endsWith(retrying)) << shown.join(u'|').toStdString();
+    for (qsizetype i = restart; i + 1 < shown.size(); ++i)
+        EXPECT_TRUE(shown[i].endsWith(retrying)) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.last(), "0 ");
+    EXPECT_FALSE(progress()->isVisible());
+}
+
 TEST_F(UploadTest, ConvertDuringAnUploadDoesNothingAndCloseIsPrompt) {
     test_peers::ScriptedHttpServer stalled({test_peers::ScriptedReply::Stall()});
     useServer(stalled.address(), "bkt");

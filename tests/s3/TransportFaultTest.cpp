@@ -362,6 +362,36 @@ TEST_F(TransportFaultTest, AnAnswerCountsForWhatItSaysAndOnlyATransientOneIsTrie
     }
 }
 
+// The history's Delete from storage goes through the same rules as an upload.
+TEST_F(TransportFaultTest, ADeleteIsTriedAgainOnlyAfterATransientAnswer) {
+    const struct {
+        const char* name;
+        std::vector<ScriptedReply> script;
+        QString text; // empty for a success
+        size_t requests;
+    } cases[] = {
+        {"503, then 204", {ScriptedReply::Respond(503), ScriptedReply::Respond(204)}, {}, 2},
+        {"200 with an error document",
+         {ScriptedReply::Respond(200, ErrorDocument("AccessDenied", "Access Denied"))},
+         "Access Denied\r\n[AccessDenied]",
+         1},
+        {"404",
+         {ScriptedReply::Respond(404, ErrorDocument("NoSuchBucket", "The specified bucket does not "
+                                                                    "exist"))},
+         "The specified bucket does not exist\r\n[NoSuchBucket]",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server(c.script, {.fallback = ScriptedReply::Respond(599, "Unscripted request")});
+        S3PutClient client(TestTarget(server.address()));
+        RecordedRetries retries;
+        client.SetRetryPolicy(retries.policy());
+        EXPECT_EQ(client.DeleteFile(kFolder, QStringLiteral("a.png")).GetText(), c.text);
+        EXPECT_EQ(server.requests().size(), c.requests);
+    }
+}
+
 // The wait after an attempt is drawn at random up to a ceiling that doubles with each attempt, and
 // the ceiling stops at the cap.
 TEST(BackoffTest, DoublesWithEachAttemptUpToTheCap) {

@@ -16,10 +16,10 @@ bool WaitUnlessCancelled(std::chrono::milliseconds time, const CancellationToken
 // A random number in [0, 1).
 double UniformRandom();
 
-// When a request is sent again, as S3's own clients do it in their standard mode: at most three
-// attempts, with a wait between them that doubles up to a cap and of which a random part is taken
-// ("full jitter"), so that many clients that failed at once do not come back at once. Only transient
-// answers and quick failures without an answer are tried again (Retry.cpp holds the table).
+// When a request is sent again, as S3 asks of its clients: at most three attempts, with a wait
+// between them that doubles up to a cap and of which a random part is taken ("full jitter"), so that
+// many clients that failed at once do not come back at once. Only transient answers and quick
+// failures without an answer are tried again (Retry.cpp holds the table).
 struct RetryPolicy {
     using Clock = std::chrono::steady_clock;
 

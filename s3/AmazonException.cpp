@@ -35,8 +35,9 @@ QString ShownPart(const QString& text) {
 }
 
 // The codes with which S3 and the services like it say "not now": the throttling codes, and a
-// request whose body came too slowly or that an earlier one still holds up. The SDKs retry these
-// whatever the status (RequestTimeout comes with 400). The statuses of HTTP are net/'s.
+// request whose body came too slowly or that an earlier one still holds up. They are transient
+// whatever the status that comes with them (RequestTimeout comes with 400); the statuses of HTTP are
+// net/'s.
 const char* const TransientCodes[] = {
     "SlowDown",
     "Throttling",

@@ -25,13 +25,16 @@ UploadJob UploadJobOf(const Settings& settings, const QString& path, unsigned ge
 }
 
 CError UploadConvertedFile(const UploadJob& job, const CancellationToken& cancel,
-                           const UploadProgressCallback& progress) {
+                           const UploadProgressCallback& progress, const RetryCallback& retrying) {
     // The names become a host and header lines: whatever changed the store since it was loaded, a
     // bad one never reaches a request.
     CError error = CheckStorageNames(job.target.endpoint, job.target.bucket);
     if (!error.IsError()) {
         S3PutClient client(job.target);
         client.SetCancellationToken(cancel);
+        RetryPolicy retries;
+        retries.onRetry = retrying;
+        client.SetRetryPolicy(retries);
         error = client.PutFile(job.path, job.userId, progress);
     }
     if (error.IsError())
@@ -43,8 +46,6 @@ QString UploadedUrl(const UploadJob& job) {
     return PublicUrl(publicAddressOf(job), job.userId, job.path);
 }
 
-int PercentSent(std::uint32_t total, std::uint32_t remaining) {
-    if (total == 0)
-        return 0;
-    return static_cast<int>((static_cast<std::uint64_t>(total - remaining) * 100) / total);
+QString RetryingText(int attempt, int attempts) {
+    return QStringLiteral("Retrying (%1 of %2)\u2026").arg(attempt).arg(attempts);
 }

@@ -167,6 +167,7 @@ private:
 
     void startUploadWorker(const QImage& written);
     void ShowUploadProgressBar();
+    void ShowUploadRetry(int attempt, int attempts);
     void HideUploadProgressBar();
     void OnUploadFinished(const UploadOutcome& outcome);
     void ApplyUploadResult(const QString& url, unsigned generation);

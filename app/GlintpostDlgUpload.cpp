@@ -29,6 +29,8 @@ void CGlintpostDlg::connectUploadWorker() {
             Qt::QueuedConnection);
     connect(&m_upload_worker, &UploadWorker::progressChanged, this, &CGlintpostDlg::ShowUploadProgress,
             Qt::QueuedConnection);
+    connect(&m_upload_worker, &UploadWorker::progressRetrying, this, &CGlintpostDlg::ShowUploadRetry,
+            Qt::QueuedConnection);
     connect(&m_upload_worker, &UploadWorker::progressEnded, this, &CGlintpostDlg::HideUploadProgressBar,
             Qt::QueuedConnection);
     connect(&m_upload_worker, &UploadWorker::finished, this, &CGlintpostDlg::OnUploadFinished,
@@ -134,12 +136,20 @@ void CGlintpostDlg::ShowUploadProgressBar() {
     m_progress->setValue(0);
 }
 
+// The file goes again from its first byte: the bar starts over and says why.
+void CGlintpostDlg::ShowUploadRetry(int attempt, int attempts) {
+    m_progress->setFormat(RetryingText(attempt, attempts));
+    m_progress->setTextVisible(true);
+    ShowUploadProgress(0);
+}
+
 void CGlintpostDlg::ShowUploadProgress(int percent) {
     m_progress->setValue(percent);
     m_percent->setText(FormatText("%d%%", percent));
 }
 
 void CGlintpostDlg::HideUploadProgressBar() {
+    m_progress->setTextVisible(false);
     m_progress->setValue(0);
     m_percent->setText(QStringLiteral("0%"));
     m_progress->hide();

@@ -127,12 +127,20 @@ public:
         if (!m_shown || percent == m_percent)
             return;
         m_percent = percent;
-        std::fprintf(stderr, "\r%s: %d%%", m_name.constData(), percent);
+        // The rest of a longer line before goes: the next attempt's percent starts again at 0.
+        std::fprintf(stderr, "\r%s: %s%d%%\033[K", m_name.constData(), m_retrying.constData(), percent);
         std::fflush(stderr);
+    }
+
+    void retrying(int attempt, int attempts) {
+        m_retrying = (RetryingText(attempt, attempts) + u' ').toUtf8();
+        m_percent = -1;
+        show(0);
     }
 
 private:
     QByteArray m_name;
+    QByteArray m_retrying;
     bool m_shown;
     int m_percent = -1;
 };
@@ -150,10 +158,12 @@ FileOutcome convertAndUpload(const UploadFileArgument& file, const CommandLine& 
         return {error, {}};
     const ConversionHold hold(converted.path);
     const UploadJob job = UploadJobOf(settings, converted.path, 0);
-    error = UploadConvertedFile(job, CancellationToken(),
-                                [&progress](std::uint32_t total, std::uint32_t remaining) {
-                                    progress.show(PercentSent(total, remaining));
-                                });
+    error = UploadConvertedFile(
+        job, CancellationToken(),
+        [&progress](std::uint64_t total, std::uint64_t remaining) {
+            progress.show(PercentSent(total, remaining));
+        },
+        [&progress](int attempt, int attempts) { progress.retrying(attempt, attempts); });
     if (error.IsError())
         return {error, {}};
     const PublishedPicture published{UploadedUrl(job), converted.size, converted.format};

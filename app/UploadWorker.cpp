@@ -46,14 +46,18 @@ CError UploadWorker::UploadWithProgress(const UploadJob& job) {
     emit progressStarted();
     // The display starts at 0 %; only a change is sent, which keeps the receiver's queue short.
     int shown = 0;
-    const auto progress = [this, &shown](std::uint32_t total, std::uint32_t remaining) {
+    const auto progress = [this, &shown](std::uint64_t total, std::uint64_t remaining) {
         const int percent = PercentSent(total, remaining);
         if (percent != shown) {
             shown = percent;
             emit progressChanged(percent);
         }
     };
-    const CError error = UploadConvertedFile(job, m_cancel, progress);
+    const auto retrying = [this, &shown](int attempt, int attempts) {
+        shown = 0;
+        emit progressRetrying(attempt, attempts);
+    };
+    const CError error = UploadConvertedFile(job, m_cancel, progress, retrying);
     QThread::msleep(ProgressLingerMs);
     emit progressEnded();
     return error;

@@ -24,7 +24,8 @@ struct UploadOutcome {
 
 // Uploads a converted file on a thread of its own, one upload at a time. The reports are emitted on
 // that thread, so receivers on the user-interface thread take them queued, in this order:
-// progressStarted, progressChanged each time the percent changes, progressEnded, finished.
+// progressStarted, progressChanged each time the percent changes, progressEnded, finished. An
+// attempt after a transient failure starts with progressRetrying, from 0 %.
 class UploadWorker : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +48,9 @@ signals:
     // Before the transfer: the progress display appears at 0 %.
     void progressStarted();
     void progressChanged(int percent);
+    // A transient failure: the file goes again from its first byte, as attempt `attempt` of at most
+    // `attempts`. The percent starts again at 0.
+    void progressRetrying(int attempt, int attempts);
     // After the transfer and a short pause that leaves its last percent on view: the display goes
     // back to 0 % and away.
     void progressEnded();

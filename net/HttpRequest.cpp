@@ -237,6 +237,7 @@ struct HttpRequest::Callbacks {
         request.NoteActivity();
         // A body beyond the cap is cut off there; what was read stays the response body.
         body.append(data, static_cast<qsizetype>(std::min(length, room)));
+        request.m_received.bodyCapped = length > room;
         return length <= room ? length : 0;
     }
 
@@ -360,7 +361,7 @@ QString HttpRequest::TransportDetail() const {
 
 TransportError HttpRequest::TransportFailure(const char* text) const {
     return TransportError(QString::fromLatin1(text), TransportText(), TransportDetail(),
-                          FaultOf(static_cast<CURLcode>(m_last_result), m_error_text.data()));
+                          FaultOf(static_cast<CURLcode>(m_last_result), m_error_text.data()), m_last_result);
 }
 
 bool HttpRequest::Connected() const {
@@ -373,9 +374,16 @@ void HttpRequest::NoteActivity() {
     m_last_activity = std::chrono::steady_clock::now();
 }
 
-bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint32_t size) {
+bool HttpRequest::AnswerCutShort() const {
+    curl_off_t announced = -1;
+    return m_last_result != CURLE_OK && m_received.headersComplete && !m_received.bodyCapped &&
+           Ok(curl_easy_getinfo(m_session.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced)) &&
+           announced > m_received.body.size();
+}
+
+bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, std::uint64_t size) {
     if (m_cancel.IsCancelled())
-        throw Failure("Upload cancelled");
+        throw TransportError::Cancelled();
     // A line break in a value would start header lines of its own on the wire.
     if (HoldsControlCharacters(headers))
         throw Failure("A request header holds a line break or another control character");
@@ -388,7 +396,8 @@ bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint3
         return false;
 
     const std::chrono::milliseconds allowed =
-        m_limits.deadlineBase + std::chrono::seconds(size / std::max<std::int64_t>(1, m_limits.slowestRate));
+        m_limits.deadlineBase + std::chrono::seconds(size / static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                                                1, m_limits.slowestRate)));
     if (!Ok(curl_easy_setopt(session, CURLOPT_TIMEOUT_MS, static_cast<long>(allowed.count()))))
         return false;
 
@@ -406,7 +415,7 @@ bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint3
     if (m_callback_failure)
         std::rethrow_exception(m_callback_failure);
     if (m_cancelled)
-        throw Failure("Upload cancelled");
+        throw TransportError::Cancelled();
     if (m_stalled)
         throw TransportError(QStringLiteral("The server stopped responding: no progress for %1 seconds")
                                  .arg(static_cast<double>(m_limits.stallTimeout.count()) / 1000),
@@ -419,19 +428,31 @@ bool HttpRequest::Perform(const HttpHeaderList& headers, UploadBody* body, uint3
         throw TransportError(QStringLiteral("The transfer took longer than the %1 seconds it may take")
                                  .arg(static_cast<double>(allowed.count()) / 1000),
                              {}, TransportDetail(), TransportFault::Timeout);
+    // A status without the whole body that its headers announced is no answer to go by: the 200 of
+    // an upload whose answer broke off does not say that the server stored the file.
+    if (AnswerCutShort())
+        throw TransportFailure("Error reading server response");
     return Ok(result);
 }
 
 HttpResponse HttpRequest::SendHeaders(const HttpHeaderList& headers) {
+    return SendWithRetries(m_retries, m_cancel, [&] { return SendHeadersOnce(headers); });
+}
+
+HttpResponse HttpRequest::SendFile(const QString& filePath, const HttpHeaderList& headers) {
+    return SendWithRetries(m_retries, m_cancel, [&] { return SendFileOnce(filePath, headers); });
+}
+
+HttpResponse HttpRequest::SendHeadersOnce(const HttpHeaderList& headers) {
     Open();
     // Once a response has begun, a failure while its body comes in only ends the reading, as
-    // ReadResponse says; the status code decides.
+    // ReadResponse says, unless the body came short of its length; the status code decides.
     if (!Perform(headers, nullptr, 0) && !m_received.headersComplete)
         throw TransportFailure("Error on HttpSendRequest");
     return ReadResponse();
 }
 
-HttpResponse HttpRequest::SendFile(const QString& filePath, const HttpHeaderList& headers) {
+HttpResponse HttpRequest::SendFileOnce(const QString& filePath, const HttpHeaderList& headers) {
     Open();
     if (ReadUploadSize(filePath) > 0) {
         StreamFile(filePath, headers);
@@ -445,7 +466,7 @@ HttpResponse HttpRequest::SendFile(const QString& filePath, const HttpHeaderList
 }
 
 void HttpRequest::StreamFile(const QString& filePath, const HttpHeaderList& headers) {
-    const uint32_t size = ReadUploadSize(filePath);
+    const std::uint64_t size = ReadUploadSize(filePath);
     UploadBody body(filePath, size, m_callback);
     const bool completed = Perform(headers, &body, size);
     if (body.ReadFailed())
@@ -475,7 +496,8 @@ long HttpRequest::ResponseStatus() const {
 
 HttpResponse HttpRequest::ReadResponse() {
     // The body arrived during the transfer, up to the cap. A transfer that broke off after the
-    // response headers leaves the body as far as it came, without an error.
+    // response headers leaves the body as far as it came, without an error, where the headers
+    // announced no longer one (Perform fails the others).
     return QueryResponse(m_received.body);
 }
 
@@ -491,7 +513,7 @@ HttpResponse HttpRequest::QueryResponse(const QByteArray& body) {
 }
 
 HttpResponse FetchUrl(const QString& url, const TransferLimits& limits, const CancellationToken& cancel,
-                      const QByteArray& userAgent) {
+                      const QByteArray& userAgent, const RetryPolicy& retries) {
     const QUrl address(url, QUrl::StrictMode);
     const bool https = address.scheme() == u"https";
     if (!address.isValid() || (!https && address.scheme() != u"http") || address.host().isEmpty())
@@ -507,6 +529,7 @@ HttpResponse FetchUrl(const QString& url, const TransferLimits& limits, const Ca
     request.SetPathEncoded(true);
     request.SetLimits(limits);
     request.SetCancellationToken(cancel);
+    request.SetRetryPolicy(retries);
     if (!userAgent.isEmpty())
         request.SetUserAgent(userAgent);
     return request.SendHeaders({});

@@ -3,6 +3,7 @@
 #include "base/CancellationToken.h"
 #include "net/HttpHeaderList.h"
 #include "net/HttpResponse.h"
+#include "net/Retry.h"
 #include "net/TransportError.h"
 #include "net/UploadProgress.h"
 
@@ -34,8 +35,9 @@ struct TransferLimits {
 
 // One HTTP request to a server over libcurl's easy interface, synchronous on the calling thread: a
 // PUT unless another method is set. Every send opens a fresh handle. The server may carry a port
-// ("host:port"); 80 otherwise, 443 over HTTPS. The environment's proxy settings apply. Every
-// failure throws TransportError.
+// ("host:port"); 80 otherwise, 443 over HTTPS. The environment's proxy settings apply. A send is
+// tried again as its retry policy says, the body from its first byte. Every failure throws
+// TransportError.
 class HttpRequest {
 public:
     HttpRequest(const QString& server, const QString& objectPath);
@@ -46,6 +48,7 @@ public:
     void SetCallback(UploadProgressCallback callback) { m_callback = std::move(callback); }
     void SetCancellationToken(const CancellationToken& token) { m_cancel = token; }
     void SetLimits(const TransferLimits& limits) { m_limits = limits; }
+    void SetRetryPolicy(const RetryPolicy& policy) { m_retries = policy; }
     // The User-Agent header's value; "HttpSendRequestEx" unless set.
     void SetUserAgent(const QByteArray& agent) { m_user_agent = agent; }
     // "PUT", "GET" or "DELETE".
@@ -63,6 +66,9 @@ public:
     HttpResponse SendHeaders(const HttpHeaderList& headers);
     // A PUT with the file as its body; an empty file goes without a body.
     HttpResponse SendFile(const QString& filePath, const HttpHeaderList& headers);
+    // One attempt of each, whatever the retry policy.
+    HttpResponse SendHeadersOnce(const HttpHeaderList& headers);
+    HttpResponse SendFileOnce(const QString& filePath, const HttpHeaderList& headers);
     // The PUT with the file's bytes. The answer is taken in as it comes and read by ReadResponse.
     void StreamFile(const QString& filePath, const HttpHeaderList& headers);
     // The answer to the request just sent.
@@ -86,11 +92,14 @@ private:
         QByteArray headerBlock;
         bool headersComplete = false;
         QByteArray body;
+        bool bodyCapped = false; // the body went beyond the cap and was cut there
     };
 
     // Runs the request on the open handle; whether curl completed it. The failures that any phase
     // shares (cancel, stall, connect timeout, a throwing progress callback) are thrown here.
-    bool Perform(const HttpHeaderList& headers, UploadBody* body, uint32_t size);
+    bool Perform(const HttpHeaderList& headers, UploadBody* body, std::uint64_t size);
+    // Whether the answer's body ended before the length that its headers announced.
+    bool AnswerCutShort() const;
     void Close();
     bool SetPath(Curl_URL* url, const QByteArray& path) const;
     // The status of the answer to the last transfer; 0 when none came.
@@ -121,6 +130,7 @@ private:
 
     CancellationToken m_cancel;
     TransferLimits m_limits;
+    RetryPolicy m_retries;
     Received m_received;
     int m_last_result = 0;                // the CURLcode of the last transfer
     std::array<char, 256> m_error_text{}; // libcurl's error buffer, CURL_ERROR_SIZE long
@@ -133,7 +143,8 @@ private:
     std::chrono::steady_clock::time_point m_last_activity;
 };
 
-// A GET of an http or https address without credentials; the answer whatever its status. Throws
-// TransportError when the text is no such address or no answer comes.
+// A GET of an http or https address without credentials; the answer whatever its status, after
+// the retries of the policy. Throws TransportError when the text is no such address or no answer
+// comes.
 HttpResponse FetchUrl(const QString& url, const TransferLimits& limits, const CancellationToken& cancel,
-                      const QByteArray& userAgent = {});
+                      const QByteArray& userAgent = {}, const RetryPolicy& retries = {});

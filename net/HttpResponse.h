@@ -11,4 +11,6 @@ struct HttpResponse {
     QByteArray body;
     int32_t statusCode = 0;
     HttpHeaderList headers;
+    // How many times the request was sent to get this answer.
+    int attempts = 1;
 };

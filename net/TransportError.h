@@ -31,9 +31,12 @@ constexpr bool IsTlsFault(TransportFault fault) {
 class TransportError {
 public:
     explicit TransportError(QString message, QString systemText = {}, QString detail = {},
-                            TransportFault fault = TransportFault::None)
+                            TransportFault fault = TransportFault::None, int code = 0)
         : m_message(std::move(message)), m_system_text(std::move(systemText)), m_detail(std::move(detail)),
-          m_fault(fault) {}
+          m_fault(fault), m_code(code) {}
+
+    // The failure of a transfer that a CancellationToken stopped.
+    static TransportError Cancelled() { return TransportError(QStringLiteral("Upload cancelled")); }
 
     const QString& message() const { return m_message; }
     // What every caller shows of a failure that libcurl reported, on one line: libcurl's text for
@@ -45,10 +48,18 @@ public:
     // gave none.
     const QString& detail() const { return m_detail; }
     TransportFault fault() const { return m_fault; }
+    // libcurl's code for the failure; 0 for failures that are not libcurl's, the transport's own
+    // limits among them.
+    int code() const { return m_code; }
+    // How many times the request was sent before it failed this way.
+    int attempts() const { return m_attempts; }
+    void SetAttempts(int attempts) { m_attempts = attempts; }
 
 private:
     QString m_message;
     QString m_system_text;
     QString m_detail;
     TransportFault m_fault = TransportFault::None;
+    int m_code = 0;
+    int m_attempts = 1;
 };

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -17,17 +16,14 @@ TransportError OpeningFailed() {
 
 } // namespace
 
-uint32_t ReadUploadSize(const QString& filePath) {
+std::uint64_t ReadUploadSize(const QString& filePath) {
     const QFileInfo info(filePath);
     if (!info.isFile())
         throw OpeningFailed();
-    // Progress is reported in 32-bit counts, so larger files cannot be described to the caller.
-    if (info.size() > std::numeric_limits<uint32_t>::max())
-        throw TransportError(QStringLiteral("The file is too large to upload"));
-    return static_cast<uint32_t>(info.size());
+    return static_cast<std::uint64_t>(info.size());
 }
 
-UploadBody::UploadBody(const QString& filePath, uint32_t size, UploadProgressCallback callback)
+UploadBody::UploadBody(const QString& filePath, std::uint64_t size, UploadProgressCallback callback)
     : m_file(filePath), m_size(size), m_unread(size), m_remaining(size), m_callback(std::move(callback)) {
     // Reads go straight into the send buffer, many chunks at a time, so no extra buffering helps.
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -41,9 +37,9 @@ std::optional<size_t> UploadBody::Fill(char* buffer, size_t capacity) {
             const size_t count = std::min<size_t>(capacity - handed, m_chunk_length - m_chunk_offset);
             std::memcpy(buffer + handed, m_chunk.data() + m_chunk_offset, count);
             handed += count;
-            m_chunk_offset += static_cast<uint32_t>(count);
+            m_chunk_offset += count;
             if (m_chunk_offset == m_chunk_length) {
-                const uint32_t length = m_chunk_length;
+                const std::uint64_t length = m_chunk_length;
                 m_chunk_length = m_chunk_offset = 0;
                 FinishChunk(length);
             }
@@ -52,7 +48,7 @@ std::optional<size_t> UploadBody::Fill(char* buffer, size_t capacity) {
         if (m_unread == 0)
             break;
         const size_t room = capacity - handed;
-        const uint32_t whole = m_unread <= room ? m_unread : static_cast<uint32_t>(room - room % kChunkSize);
+        const std::uint64_t whole = m_unread <= room ? m_unread : room - room % kChunkSize;
         if (whole > 0 ? !ReadWholeChunks(buffer + handed, whole) : !StageNextChunk())
             return std::nullopt;
         handed += whole;
@@ -60,20 +56,20 @@ std::optional<size_t> UploadBody::Fill(char* buffer, size_t capacity) {
     return handed;
 }
 
-bool UploadBody::ReadWholeChunks(char* buffer, uint32_t count) {
-    if (m_file.read(buffer, count) != count) {
+bool UploadBody::ReadWholeChunks(char* buffer, std::uint64_t count) {
+    if (m_file.read(buffer, static_cast<qint64>(count)) != static_cast<qint64>(count)) {
         m_read_failed = true;
         return false;
     }
     m_unread -= count;
-    for (uint32_t done = 0; done < count; done += kChunkSize)
+    for (std::uint64_t done = 0; done < count; done += kChunkSize)
         FinishChunk(std::min(count - done, kChunkSize));
     return true;
 }
 
 bool UploadBody::StageNextChunk() {
-    const uint32_t chunk = std::min(m_unread, kChunkSize);
-    if (m_file.read(m_chunk.data(), chunk) != chunk) {
+    const std::uint64_t chunk = std::min(m_unread, kChunkSize);
+    if (m_file.read(m_chunk.data(), static_cast<qint64>(chunk)) != static_cast<qint64>(chunk)) {
         m_read_failed = true;
         return false;
     }
@@ -83,7 +79,7 @@ bool UploadBody::StageNextChunk() {
     return true;
 }
 
-void UploadBody::FinishChunk(uint32_t length) {
+void UploadBody::FinishChunk(std::uint64_t length) {
     m_remaining -= length;
     if (m_callback && IsReportedAfterChunk(m_size, m_remaining))
         m_callback(m_size, m_remaining);

@@ -11,7 +11,7 @@
 #include <optional>
 
 // The size of a file that can be uploaded; throws TransportError when there is none.
-uint32_t ReadUploadSize(const QString& filePath);
+std::uint64_t ReadUploadSize(const QString& filePath);
 
 // Streams a file into the HTTP layer's send buffer in 1024-byte chunks and applies the progress
 // rule once per chunk. As many whole chunks as the send buffer takes are read straight into it in
@@ -20,10 +20,10 @@ uint32_t ReadUploadSize(const QString& filePath);
 // fit whole goes through a chunk-sized buffer of its own.
 class UploadBody {
 public:
-    static constexpr uint32_t kChunkSize = 1024;
+    static constexpr std::uint64_t kChunkSize = 1024;
 
     // Opens the file for reading; throws TransportError when it cannot be opened.
-    UploadBody(const QString& filePath, uint32_t size, UploadProgressCallback callback);
+    UploadBody(const QString& filePath, std::uint64_t size, UploadProgressCallback callback);
 
     // Copies up to `capacity` bytes into `buffer`; 0 once everything was handed over, and no value
     // when the file could not be read.
@@ -37,18 +37,18 @@ public:
     void ReportEnd() const;
 
 private:
-    bool ReadWholeChunks(char* buffer, uint32_t count);
+    bool ReadWholeChunks(char* buffer, std::uint64_t count);
     bool StageNextChunk();
-    void FinishChunk(uint32_t length);
+    void FinishChunk(std::uint64_t length);
 
     QFile m_file;
-    uint32_t m_size;
-    uint32_t m_unread;    // bytes not yet read from the file
-    uint32_t m_remaining; // bytes not yet handed over
+    std::uint64_t m_size;
+    std::uint64_t m_unread;    // bytes not yet read from the file
+    std::uint64_t m_remaining; // bytes not yet handed over
     UploadProgressCallback m_callback;
     // The chunk that did not fit whole into the send buffer, as far as it is handed over.
     std::array<char, kChunkSize> m_chunk{};
-    uint32_t m_chunk_length = 0;
-    uint32_t m_chunk_offset = 0;
+    std::uint64_t m_chunk_length = 0;
+    std::uint64_t m_chunk_offset = 0;
     bool m_read_failed = false;
 };

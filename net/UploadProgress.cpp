@@ -1,9 +1,12 @@
 #include "net/UploadProgress.h"
 
-bool IsReportedAfterChunk(uint32_t total, uint32_t remaining) {
-    if (total == 0)
-        return false;
-    // 64-bit so that any 32-bit size times 100 fits.
-    const uint64_t percent = (uint64_t{total} - remaining) * 100 / total;
-    return percent < 90;
+int PercentSent(std::uint64_t total, std::uint64_t remaining) {
+    if (total == 0 || remaining > total)
+        return 0;
+    // Exact for every size below 2^57 bytes (128 PiB), where the product still fits.
+    return static_cast<int>((total - remaining) * 100 / total);
+}
+
+bool IsReportedAfterChunk(std::uint64_t total, std::uint64_t remaining) {
+    return total > 0 && PercentSent(total, remaining) < 90;
 }

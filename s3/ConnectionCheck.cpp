@@ -192,10 +192,19 @@ QString writeTestObject(const QTemporaryDir& folder) {
     return path;
 }
 
+// The test's requests are tried again after a transient answer, as uploads are, but not after a
+// failure without one: its diagnosis (nothing listens, the port speaks the other scheme) comes from
+// the first refusal, which more attempts would only repeat while the user waits for the report.
+RetryPolicy checkRetries() {
+    RetryPolicy policy;
+    policy.retriesUnanswered = false;
+    return policy;
+}
+
 // Whether an anonymous read at the address gets the test object.
 bool servedAt(const QString& url, const TransferLimits& limits, const CancellationToken& cancel) {
     try {
-        const HttpResponse read = FetchAnonymously(url, limits, cancel);
+        const HttpResponse read = FetchAnonymously(url, limits, cancel, checkRetries());
         return read.statusCode == 200 && read.body == TestContent;
     } catch (const AmazonException&) {
         // A cancel ends the test; any other failure leaves the public read's own diagnosis.
@@ -272,6 +281,7 @@ Diagnosis CheckConnection(const ConnectionCheckInput& input, const CancellationT
     ObjectClient client(input.target);
     client.SetLimits(input.limits);
     client.SetCancellationToken(cancel);
+    client.SetRetryPolicy(checkRetries());
 
     CheckStep current = CheckStep::Upload;
     try {
@@ -288,7 +298,7 @@ Diagnosis CheckConnection(const ConnectionCheckInput& input, const CancellationT
 
         current = CheckStep::PublicRead;
         step(40, QStringLiteral("Reading it back without credentials…"));
-        const HttpResponse read = FetchAnonymously(context.publicUrl, input.limits, cancel);
+        const HttpResponse read = FetchAnonymously(context.publicUrl, input.limits, cancel, checkRetries());
         const bool served = read.statusCode == 200 && read.body == TestContent;
         const bool servedAtBucketUrl = !served && context.bucketUrl != context.publicUrl &&
                                        servedAt(context.bucketUrl, input.limits, cancel);

@@ -13,17 +13,16 @@ namespace {
 
 constexpr int32_t kSuccess = 200;
 
+// Only 200 counts: any other answer's body is the service's explanation, and so is an error
+// document that comes with the 200.
 void RequireSuccess(const HttpResponse& response) {
-    // Only 200 counts: any other answer's body is the service's explanation.
-    if (response.statusCode != kSuccess)
-        throw AmazonException::Refused(response.statusCode, response.headers,
-                                       QString::fromUtf8(response.body));
+    if (response.statusCode != kSuccess || IsErrorDocument(response.body))
+        throw AmazonException::Refused(response);
 }
 
 void RequireAnySuccess(const HttpResponse& response) {
-    if (response.statusCode < 200 || response.statusCode > 299)
-        throw AmazonException::Refused(response.statusCode, response.headers,
-                                       QString::fromUtf8(response.body));
+    if (response.statusCode < 200 || response.statusCode > 299 || IsErrorDocument(response.body))
+        throw AmazonException::Refused(response);
 }
 
 // The file's SHA-256 in lower-case hex, read once before anything is sent.
@@ -72,6 +71,7 @@ std::unique_ptr<HttpRequest> ObjectClient::RequestTo(const ObjectAddress& addres
     request->SetHttps(m_target.options.https);
     request->SetCancellationToken(m_cancel);
     request->SetLimits(m_limits);
+    request->SetRetryPolicy(WithServiceCodes(m_retries));
     return request;
 }
 
@@ -170,6 +170,6 @@ void ObjectClient::DeleteFile(const QString& folder, const QString& fileName) {
 }
 
 HttpResponse FetchAnonymously(const QString& url, const TransferLimits& limits,
-                              const CancellationToken& cancel) {
-    return OverTransport([&] { return FetchUrl(url, limits, cancel); });
+                              const CancellationToken& cancel, const RetryPolicy& retries) {
+    return OverTransport([&] { return FetchUrl(url, limits, cancel, {}, WithServiceCodes(retries)); });
 }

@@ -26,6 +26,9 @@ public:
 
     void SetCancellationToken(const CancellationToken& token) { m_cancel = token; }
     void SetLimits(const TransferLimits& limits) { m_limits = limits; }
+    // Each request is tried again as the policy says, with the service's own codes for "not now"
+    // added to it.
+    void SetRetryPolicy(const RetryPolicy& policy) { m_retries = policy; }
     // The time that requests are signed with; the system clock unless set.
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -47,9 +50,10 @@ private:
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
     CancellationToken m_cancel;
     TransferLimits m_limits;
+    RetryPolicy m_retries;
 };
 
 // A GET of the address without any credentials, as anyone on the web would read it; the answer
-// whatever its status. Throws AmazonException when no answer comes.
+// whatever its status, after the retries of the policy. Throws AmazonException when no answer comes.
 HttpResponse FetchAnonymously(const QString& url, const TransferLimits& limits,
-                              const CancellationToken& cancel);
+                              const CancellationToken& cancel, const RetryPolicy& retries = {});

@@ -21,6 +21,7 @@ public:
 
     void SetCancellationToken(const CancellationToken& token) { m_client.SetCancellationToken(token); }
     void SetLimits(const TransferLimits& limits) { m_client.SetLimits(limits); }
+    void SetRetryPolicy(const RetryPolicy& policy) { m_client.SetRetryPolicy(policy); }
     // The time that requests are signed with; the system clock unless set.
     void SetClock(std::function<QDateTime()> clock) { m_client.SetClock(std::move(clock)); }
 

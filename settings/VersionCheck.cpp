@@ -29,10 +29,11 @@ QString decodeStrictUtf8(const QByteArray& bytes) {
     return text;
 }
 
-CError connectionFailure(const QString& systemText, const char* what) {
+CError connectionFailure(const QString& systemText, int attempts, const char* what) {
     CError error;
     error.SetError();
     error.AddSystemText(systemText);
+    AddAttempts(error, attempts);
     error.AddText(QStringLiteral("It's not possible connect to the server. Please try again later."));
     error.AddText(QString::fromUtf8(what));
     return error;
@@ -46,13 +47,13 @@ QString accountOf(const TransportError& failure) {
     return failure.detail().isEmpty() ? failure.message() : failure.detail();
 }
 
-// Without an answer the address could not be opened; a transfer that breaks off after the answer
-// began ends the download with what arrived.
+// Without a whole answer the address could not be opened. A transient failure is tried again as
+// the transport's standard retry policy says; its waits are short enough for the window's thread.
 CError download(const QString& address, const TransferLimits& limits, QByteArray& body) {
     try {
-        body = FetchUrl(address, limits, CancellationToken(), AppName.toUtf8()).body;
+        body = FetchUrl(address, limits, CancellationToken(), AppName.toUtf8(), RetryPolicy()).body;
     } catch (const TransportError& failure) {
-        return connectionFailure(accountOf(failure), "Open url error.");
+        return connectionFailure(accountOf(failure), failure.attempts(), "Open url error.");
     }
     return {};
 }

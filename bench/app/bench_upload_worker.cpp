@@ -137,7 +137,7 @@ void BM_UploadClientAlone(benchmark::State& state, int which) {
         QElapsedTimer timer;
         timer.start();
         const CError error =
-            S3PutClient(target).PutFile(s.path, QStringLiteral("bench"), [](std::uint32_t, std::uint32_t) {});
+            S3PutClient(target).PutFile(s.path, QStringLiteral("bench"), [](std::uint64_t, std::uint64_t) {});
         if (error.IsError()) {
             state.SkipWithError(error.GetText().toStdString().c_str());
             return;

@@ -24,7 +24,7 @@ namespace {
 
 const QString kKey = QStringLiteral("S3RVER");
 
-void IgnoreProgress(uint32_t, uint32_t) {}
+void IgnoreProgress(std::uint64_t, std::uint64_t) {}
 
 int UploadWithClient(const QString& server, const QString& bucket, const QString& folder,
                      const QString& file) {

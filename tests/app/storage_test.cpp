@@ -466,6 +466,32 @@ TEST_F(CephTest, TheConnectionTestSaysWhatIsWrong) {
          "The test object was stored, but not deleted: Access Denied [AccessDenied]\r\nGive the key the "
          "right to delete objects, and delete http://{scripted}/bkt/user42/test-#.txt by hand.",
          {}},
+        // The test's requests are tried again after a transient answer, as uploads are...
+        {"throttled once",
+         Peer::Scripted,
+         4,
+         false,
+         true,
+         keep,
+         {ScriptedReply::Respond(503, "<Error><Code>SlowDown</Code><Message>Please reduce your request "
+                                      "rate.</Message></Error>"),
+          ScriptedReply::Respond(200), ScriptedReply::Respond(200, testObject), ScriptedReply::Respond(204)},
+         true,
+         "The storage works: a test object was stored, read back without credentials "
+         "at\r\nhttp://{scripted}/bkt/user42/test-#.txt\r\nand deleted.",
+         {}},
+        // ...but a failure without an answer is reported as the first attempt met it, at once.
+        {"reset before the answer",
+         Peer::Scripted,
+         4,
+         false,
+         true,
+         keep,
+         {ScriptedReply::CloseMidBody(0)},
+         false,
+         "The request to {scripted} failed: Failure when receiving data from the peer: Recv failure: "
+         "Connection reset by peer.",
+         {}},
         {"silent server",
          Peer::Scripted,
          4,

@@ -358,9 +358,8 @@ const CommandCase commandCases[] = {
      {"photo.png"},
      1,
      "",
-     "photo.png: Upload file error. [CONVERTED] Error on HttpSendRequest Couldn't connect to server: Failed "
-     "to "
-     "connect to 127.0.0.1 port # after # ms\n",
+     "photo.png: Upload file error. [CONVERTED] The request failed after 3 attempts. Error on "
+     "HttpSendRequest Couldn't connect to server: Failed to connect to 127.0.0.1 port # after # ms\n",
      {}},
     {"WithoutADisplay",
      Server::S3rver,

@@ -243,10 +243,11 @@ TEST_P(UploadFailure, ShowsTheWholeMessageAndKeepsEarlierResults) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, UploadFailure,
                          testing::Values(
-                             // The transport's failure, then curl's own words for it; "#" stands
-                             // for a number.
+                             // The attempts, the transport's failure, then curl's own words for
+                             // it; "#" stands for a number.
                              FailureCase{"server_gone", StorageFault::ServerGone,
-                                         "Error on HttpSendRequest\r\n\t\tCouldn't connect to server: "
+                                         "The request failed after 3 attempts.\r\n\t\tError on "
+                                         "HttpSendRequest\r\n\t\t\tCouldn't connect to server: "
                                          "Failed to connect to s3.localhost port # after # ms"},
                              // The service's error document: its message, then its code.
                              FailureCase{"bucket_gone", StorageFault::BucketGone,
@@ -579,6 +580,36 @@ TEST_F(UploadTest, SettingsAfterAnUploadClearsTheBadge) {
     EXPECT_EQ(closer.seen(), QStringList{"CSettingsDlg"});
     EXPECT_FALSE(dlg->previewUploaded());
     EXPECT_TRUE(dlg->url().isEmpty());
+}
+
+// After a transient answer the file goes again from its first byte: the bar starts over at 0 and
+// says which attempt runs until the upload ends, rather than jumping back without a word.
+TEST_F(UploadTest, ARetryStartsTheBarOverAndSaysSo) {
+    using test_peers::ScriptedReply;
+    test_peers::ScriptedHttpServer server(
+        {ScriptedReply::Respond(200), ScriptedReply::Respond(503), ScriptedReply::Respond(200)});
+    useServer(server.address(), "bkt");
+    start();
+    // Each position of the bar with the text that it shows then.
+    QStringList shown;
+    QObject::connect(progress(), &QProgressBar::valueChanged, [&](int value) {
+        shown << QStringLiteral("%1 %2").arg(value).arg(progress()->isTextVisible() ? progress()->text()
+                                                                                    : QString());
+    });
+    ASSERT_TRUE(convertAndWait());
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.messages().front().text.toStdString();
+    EXPECT_EQ(server.requests().size(), 3u);
+
+    const QString retrying = QStringLiteral("Retrying (2 of 3)\u2026");
+    const qsizetype restart = shown.indexOf(QStringLiteral("0 ") + retrying);
+    ASSERT_GT(restart, 0) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown[restart - 1], "100 ");
+    for (qsizetype i = 0; i < restart; ++i)
+        EXPECT_FALSE(shown[i].endsWith(retrying)) << shown.join(u'|').toStdString();
+    for (qsizetype i = restart; i + 1 < shown.size(); ++i)
+        EXPECT_TRUE(shown[i].endsWith(retrying)) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.last(), "0 ");
+    EXPECT_FALSE(progress()->isVisible());
 }
 
 TEST_F(UploadTest, ConvertDuringAnUploadDoesNothingAndCloseIsPrompt) {

@@ -25,6 +25,10 @@ protected:
         QObject::connect(&worker, &UploadWorker::progressStarted, &worker, [this] { reports << "started"; });
         QObject::connect(&worker, &UploadWorker::progressChanged, &worker,
                          [this](int percent) { reports << QString::number(percent); });
+        QObject::connect(&worker, &UploadWorker::progressRetrying, &worker,
+                         [this](int attempt, int attempts) {
+                             reports << QStringLiteral("retrying %1 of %2").arg(attempt).arg(attempts);
+                         });
         QObject::connect(&worker, &UploadWorker::progressEnded, &worker, [this] { reports << "ended"; });
         QObject::connect(&worker, &UploadWorker::finished, &worker, [this](const UploadOutcome& result) {
             reports << "finished";
@@ -90,6 +94,44 @@ TEST_F(UploadWorkerTest, AFailureCarriesTheFileLineOnTopOfTheClientsText) {
     EXPECT_FALSE(outcome->cancelled);
     EXPECT_TRUE(outcome->url.isEmpty());
     EXPECT_EQ(outcome->generation, 7u);
+}
+
+// The file goes again from 0 % after a transient answer, and the display says which attempt runs;
+// the last attempt's failure is the one reported.
+TEST_F(UploadWorkerTest, ATransientFailureIsTriedAgainAndTheProgressSaysSo) {
+    const QByteArray slowDown =
+        "<Error><Code>SlowDown</Code><Message>Please reduce your request rate.</Message></Error>";
+    const ScriptedReply refused = ScriptedReply::Respond(503, slowDown);
+    const struct {
+        const char* name;
+        std::vector<ScriptedReply> script;
+        QStringList reports;
+        QString text; // after the file's lines; empty for a success
+    } cases[] = {
+        {"one 503",
+         {ScriptedReply::Respond(200), refused, ScriptedReply::Respond(200)},
+         {"started", "100", "retrying 2 of 3", "100", "ended", "finished"},
+         {}},
+        {"three 503s",
+         {ScriptedReply::Respond(200), refused, refused, refused},
+         {"started", "100", "retrying 2 of 3", "100", "retrying 3 of 3", "100", "ended", "finished"},
+         "\tThe request failed after 3 attempts.\r\n\t\tPlease reduce your request rate.\r\n\t\t[SlowDown]"},
+    };
+    const QString path = createFile(10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        outcome.reset();
+        ScriptedHttpServer server(c.script);
+        start(server, path);
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(outcome->error.IsError(), !c.text.isEmpty());
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(outcome->error.GetText(), "Upload file error.\r\n[" + path + "]\r\n" + c.text);
+        }
+        EXPECT_EQ(server.requests().size(), c.script.size());
+    }
 }
 
 TEST_F(UploadWorkerTest, StopCancelsAndDeliversTheLastReportsBeforeReturning) {

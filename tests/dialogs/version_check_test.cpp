@@ -148,7 +148,10 @@ TEST_F(VersionCheck, FailuresReportTheWholeChain) {
          "Version information convert error.\r\n[" + stored + "]"},
         {"unreachable server",
          [&] { settings.m_version_url = QStringLiteral("http://127.0.0.1:%1/version_info.txt").arg(unused); },
-         notConnected + "Couldn't connect to server: Failed to connect to 127.0.0.1 port " +
+         // A refused connection is tried again; the last attempt's failure is the one shown.
+         notConnected +
+             "The request failed after 3 attempts.\r\n\t\t\t\tCouldn't connect to server: Failed "
+             "to connect to 127.0.0.1 port " +
              QString::number(unused) + " after # ms"},
         {"silent server",
          [&] {

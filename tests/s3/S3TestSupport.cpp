@@ -36,7 +36,7 @@ ProgressCalls& RecordedProgress() {
     return calls;
 }
 
-void RecordProgress(uint32_t total, uint32_t remaining) {
+void RecordProgress(std::uint64_t total, std::uint64_t remaining) {
     RecordedProgress().emplace_back(total, remaining);
 }
 

@@ -30,9 +30,9 @@ private:
 QByteArray ReadAll(const QString& path);
 
 // Progress calls are recorded here by RecordProgress, a plain function as the client expects.
-using ProgressCalls = std::vector<std::pair<uint32_t, uint32_t>>;
+using ProgressCalls = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 ProgressCalls& RecordedProgress();
-void RecordProgress(uint32_t total, uint32_t remaining);
+void RecordProgress(std::uint64_t total, std::uint64_t remaining);
 
 // Whether botocore's signature version 2 signer agrees with the Authorization of a raw request.
 bool BotocoreAcceptsSignature(const QByteArray& rawRequest, const QString& server, const QString& accessKey,

@@ -1,9 +1,35 @@
 #include "net/UploadBody.h"
+#include "net/UploadProgress.h"
 #include "tests/s3/S3TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
+
+constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
+
+// Sizes beyond 32 bits: a count cut to 32 bits anywhere on the way showed 14 % at the end of such a
+// file, or nonsense in between.
+TEST(UploadProgressTest, PercentAndTheNinetyPercentRuleHoldBeyond32Bits) {
+    const struct {
+        std::uint64_t total;
+        std::uint64_t remaining;
+        int percent;
+        bool reportedAfterChunk;
+    } cases[] = {
+        {5 * GiB, 5 * GiB, 0, true},       {5 * GiB, 5 * GiB / 2, 50, true},
+        {5 * GiB, GiB / 2 + 1, 89, true},  {5 * GiB, GiB / 2, 90, false},
+        {5 * GiB, 1, 99, false},           {5 * GiB, 0, 100, false},
+        {4 * GiB + 1000, 1000, 99, false}, {0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PercentSent(c.total, c.remaining), c.percent) << c.total << " / " << c.remaining;
+        EXPECT_EQ(IsReportedAfterChunk(c.total, c.remaining), c.reportedAfterChunk)
+            << c.total << " / " << c.remaining;
+    }
+}
 
 // Everything the body hands over when each hand-over takes at most `capacity` bytes.
 std::optional<QByteArray> Drain(UploadBody& body, size_t capacity) {

@@ -4,9 +4,13 @@
 #include "tests/support/peers/ScriptedHttpServer.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
 
 using test_peers::RecordedRequest;
 using test_peers::ScriptedHttpServer;
@@ -334,6 +338,35 @@ TEST_F(WireTest, AHeaderWithALineBreakIsNeverSent) {
         }
         EXPECT_TRUE(server.requests().empty());
     }
+}
+
+// A file over 4 GiB (sparse, so it costs no disk) goes whole, and its progress counts every byte.
+TEST_F(WireTest, AFileOver4GiBGoesWholeWithItsProgress) {
+    constexpr std::uint64_t size = (std::uint64_t{4} << 30) + 1500;
+    const QString path = m_files.PathOf(kFileName);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(static_cast<qint64>(size)));
+    }
+    ScriptedHttpServer server({ScriptedReply::Respond(200), ScriptedReply::Respond(200)},
+                              {.keptBodyBytes = 0});
+    ObjectClient client(TestTarget(server.address()));
+    std::uint64_t calls = 0;
+    std::pair<std::uint64_t, std::uint64_t> first, beforeLast, last;
+    client.PutFile(path, kFolder, [&](std::uint64_t total, std::uint64_t remaining) {
+        if (calls++ == 0)
+            first = {total, remaining};
+        beforeLast = last;
+        last = {total, remaining};
+    });
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].header("Content-Length"), QByteArray::number(size));
+    EXPECT_EQ(requests[1].bodySize, static_cast<std::int64_t>(size));
+    EXPECT_EQ(first, std::make_pair(size, size - 1024));
+    EXPECT_EQ(last, std::make_pair(size, std::uint64_t{0}));
+    // Below 90 % until the end.
+    EXPECT_EQ(PercentSent(beforeLast.first, beforeLast.second), 89);
 }
 
 } // namespace

@@ -44,7 +44,10 @@ QByteArray ResponseBytes(const ScriptedReply& reply) {
     if (!reply.body.isEmpty())
         response += "Content-Type: application/xml\r\n";
     if (reply.status != 204)
-        response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        response +=
+            "Content-Length: " +
+            QByteArray::number(reply.announcedLength < 0 ? reply.body.size() : reply.announcedLength) +
+            "\r\n";
     response += "Connection: close\r\n\r\n";
     return response + reply.body;
 }
@@ -55,6 +58,12 @@ ScriptedReply ScriptedReply::Respond(int status, const QByteArray& body) {
     ScriptedReply reply;
     reply.status = status;
     reply.body = body;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::CutShort(int status, const QByteArray& body, int64_t announcedLength) {
+    ScriptedReply reply = Respond(status, body);
+    reply.announcedLength = announcedLength;
     return reply;
 }
 

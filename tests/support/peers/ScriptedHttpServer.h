@@ -25,9 +25,13 @@ struct ScriptedReply {
     int status = 200;
     QByteArray body;
     int64_t closeAfterBodyBytes = 0;
+    // The Content-Length sent with an answer; the body's own length when negative.
+    int64_t announcedLength = -1;
 
     // An answer with the status and body; a body is sent as application/xml.
     static ScriptedReply Respond(int status, const QByteArray& body = {});
+    // An answer whose Content-Length promises more than the body that comes before the close.
+    static ScriptedReply CutShort(int status, const QByteArray& body, int64_t announcedLength);
     static ScriptedReply CloseMidBody(int64_t afterBodyBytes);
     static ScriptedReply Stall();
     static ScriptedReply Trickle();

@@ -3,6 +3,7 @@
 #include "base/Folders.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVariant>
 
 #include <array>
@@ -52,6 +54,10 @@ constexpr int SchemaVersion = int(std::size(SchemaSteps));
 
 // A writer waits this long for the other process's lock; one insert holds it for far less.
 constexpr int BusyTimeoutMs = 10000;
+// How often an opening looks whether the other process has finished its own. QLockFile's own wait
+// doubles its pause after each look, up to seconds, where an opening holds the lock for milliseconds:
+// eight processes that open a new history together would keep the last one waiting for ten seconds.
+constexpr int LockRetryMs = 5;
 constexpr int ThumbnailQuality = 80;
 
 // SQLite's result codes for a file that is not a database or whose pages do not fit together.
@@ -304,6 +310,17 @@ OpenFailure openConnection(const QString& connection, const QString& path) {
     return db.open() ? prepareFile(db) : failureOf(db.lastError());
 }
 
+// Waits its turn while another process holds the lock, up to BusyTimeoutMs.
+CError takeLock(QLockFile& lock) {
+    const QDeadlineTimer deadline(BusyTimeoutMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return ErrorWithText(QStringLiteral("Another process keeps the upload history busy."));
+        QThread::msleep(LockRetryMs);
+    }
+    return {};
+}
+
 } // namespace
 
 HistoryStore::HistoryStore() : m_connection(newConnectionName()) {}
@@ -338,8 +355,8 @@ CError HistoryStore::Open(const QString& path) {
     // migrates it while the other waits here: SQLite answers "locked" at once, without waiting, to a
     // second process that changes the journal mode meanwhile.
     QLockFile preparing(path + QStringLiteral(".lock"));
-    if (!error.IsError() && !preparing.tryLock(BusyTimeoutMs))
-        error = ErrorWithText(QStringLiteral("Another process keeps the upload history busy."));
+    if (!error.IsError())
+        error = takeLock(preparing);
     if (!error.IsError()) {
         const OpenFailure failure = openConnection(m_connection, path);
         error = failure.state == FileState::Usable ? failure.error

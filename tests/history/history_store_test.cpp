@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 #include <sys/stat.h>
 
 namespace {
@@ -321,34 +323,66 @@ TEST_F(HistoryStoreTest, AFolderThatCannotBeMadeLeavesTheStoreClosed) {
     EXPECT_TRUE(store.List().empty());
 }
 
-// A window and a command-line upload add rows to one file at the same moment; neither loses one.
-TEST_F(HistoryStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
-    constexpr int Count = 300;
-    const QString start = m_dir.path() + "/start";
-    QProcess writers[2];
-    const char* tags[] = {"one", "two"};
-    for (int n = 0; n < 2; ++n) {
-        writers[n].start(HistoryWriter, {path(), tags[n], QString::number(Count), start});
-        ASSERT_TRUE(writers[n].waitForStarted());
+// Starts one history_writer per tag, each adding `count` rows to the file, releases them together once
+// every one has said it is ready, and waits for them all to end well. `when` is what they do together:
+// "then-write" or "then-open" (history_writer.cpp).
+void runWritersTogether(const QString& file, const QStringList& tags, int count, const char* when) {
+    std::list<QProcess> writers;
+    for (const QString& tag : tags) {
+        QProcess& writer = writers.emplace_back();
+        writer.start(HistoryWriter, {file, tag, QString::number(count), when});
+        ASSERT_TRUE(writer.waitForStarted());
     }
     for (QProcess& writer : writers)
         ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
-    QFile(start).open(QIODevice::WriteOnly);
+    for (QProcess& writer : writers)
+        writer.closeWriteChannel();
     for (QProcess& writer : writers) {
         ASSERT_TRUE(writer.waitForFinished(120000));
         EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
     }
+}
 
+// The addresses history_writer adds, in the order the sorted list of them has.
+QStringList writtenUrls(const QStringList& tags, int count) {
+    QStringList urls;
+    for (const QString& tag : tags)
+        for (int n = 1; n <= count; ++n)
+            urls << QString("https://%1/%2").arg(tag).arg(n);
+    urls.sort();
+    return urls;
+}
+
+QStringList sortedUrlsOf(const QString& file) {
     HistoryStore store;
-    openStore(store);
+    const CError error = store.Open(file);
+    EXPECT_FALSE(error.IsError()) << error.GetText().toStdString();
     QStringList urls = urlsOf(store.List());
     urls.sort();
-    QStringList expected;
-    for (const char* tag : tags)
-        for (int n = 1; n <= Count; ++n)
-            expected << QString("https://%1/%2").arg(tag).arg(n);
-    expected.sort();
-    EXPECT_EQ(urls, expected);
+    return urls;
+}
+
+// A window and a command-line upload add rows to one file at the same moment; neither loses one.
+TEST_F(HistoryStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
+    ASSERT_NO_FATAL_FAILURE(runWritersTogether(path(), {"one", "two"}, 300, "then-write"));
+    EXPECT_EQ(sortedUrlsOf(path()), writtenUrls({"one", "two"}, 300));
+}
+
+// Uploads from the window and from command lines that all start at the same moment find no history yet:
+// one process makes it while the others wait their turn, and none of them takes the half-made file for
+// a damaged one. Several rounds, since one round may happen to go in turns.
+TEST_F(HistoryStoreTest, EightProcessesOpeningANewHistoryAtOnceAllSucceed) {
+    const QStringList tags = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    for (int round = 1; round <= 16; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/Glintpost/history.sqlite";
+        ASSERT_NO_FATAL_FAILURE(runWritersTogether(file, tags, 1, "then-open"));
+        // Nothing was set aside.
+        EXPECT_EQ(QDir(dir.path() + "/Glintpost").entryList({"history.sqlite.*"}, QDir::Files),
+                  QStringList());
+        EXPECT_EQ(sortedUrlsOf(file), writtenUrls(tags, 1));
+    }
 }
 
 TEST(MakeHistoryThumbnail, FitsTheBoxKeepsTheShapeAndDrawsTransparencyOverWhite) {

@@ -10,17 +10,24 @@
 #include <QLockFile>
 #include <QPainter>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <iterator>
 #include <optional>
 #include <span>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,10 +67,6 @@ constexpr int BusyTimeoutMs = 10000;
 constexpr int LockRetryMs = 5;
 constexpr int ThumbnailQuality = 80;
 
-// SQLite's result codes for a file that is not a database or whose pages do not fit together.
-constexpr int SqliteCorrupt = 11;
-constexpr int SqliteNotADatabase = 26;
-
 enum class FileState { Usable, Damaged, Newer };
 
 struct OpenFailure {
@@ -71,21 +74,70 @@ struct OpenFailure {
     CError error;
 };
 
-CError sqlError(const QSqlError& sql) {
+// A failure in the system's own words, from an errno or from a text that Qt took from one.
+CError systemFailure(int code) {
     CError error;
     error.SetError();
-    error.AddSystemText(sql.databaseText().isEmpty() ? sql.text() : sql.databaseText());
+    error.AddSystemError(unsigned(code));
     return error;
 }
 
-bool isDamage(const QSqlError& sql) {
-    // An extended code keeps the primary one in its low byte.
-    const int primary = sql.nativeErrorCode().toInt() & 0xff;
-    return primary == SqliteCorrupt || primary == SqliteNotADatabase;
+CError systemFailure(const QString& text) {
+    CError error;
+    error.SetError();
+    error.AddSystemText(text);
+    return error;
 }
 
-OpenFailure failureOf(const QSqlError& sql) {
-    return {isDamage(sql) ? FileState::Damaged : FileState::Usable, sqlError(sql)};
+sqlite3* handleOf(const QSqlDriver* driver) {
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Why the file that SQLite opened cannot be written, as the system says when asked to write it or the
+// folder that its log goes into; 0 when both can be written.
+int notWritableErrno(sqlite3* handle) {
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (file == nullptr || *file == '\0')
+        return 0;
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
+    return access(file, W_OK) == 0 && access(folder.constData(), W_OK) == 0 ? 0 : errno;
+}
+
+// The errno behind a failure of the disk, or 0 where SQLite's failure is not one.
+int systemErrnoOf(const QSqlDriver* driver, int primary) {
+    // SQLite keeps no errno for a write that found the disk full; the system said ENOSPC.
+    if (primary == SQLITE_FULL)
+        return ENOSPC;
+    sqlite3* handle = handleOf(driver);
+    if (handle == nullptr)
+        return 0;
+    // SQLite takes errno for these two when they happen; for any other failure it would be stale.
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
+        return sqlite3_system_errno(handle);
+    // A file that SQLite could open only for reading leaves no errno.
+    return primary == SQLITE_READONLY ? notWritableErrno(handle) : 0;
+}
+
+// SQLite's words for a failure of the disk ("database or disk is full", "attempt to write a readonly
+// database", "disk I/O error") do not say what went wrong; the system's words do.
+CError sqlError(const QSqlDriver* driver, const QSqlError& sql) {
+    // An extended code keeps the primary one in its low byte.
+    if (const int code = systemErrnoOf(driver, sql.nativeErrorCode().toInt() & 0xff); code != 0)
+        return systemFailure(code);
+    return systemFailure(sql.databaseText().isEmpty() ? sql.text() : sql.databaseText());
+}
+
+// A file that is not a database, or whose pages do not fit together.
+bool isDamage(const QSqlError& sql) {
+    const int primary = sql.nativeErrorCode().toInt() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+OpenFailure failureOf(const QSqlDriver* driver, const QSqlError& sql) {
+    return {isDamage(sql) ? FileState::Damaged : FileState::Usable, sqlError(driver, sql)};
 }
 
 OpenFailure damaged(const QString& why) {
@@ -132,6 +184,10 @@ CError setAside(const QString& path, const QString& newPath) {
     return {};
 }
 
+// Qt's rights of the user who runs the program, which stand beside the owner's, group's and others'.
+constexpr QFileDevice::Permissions UserPermissions{QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                   QFileDevice::ExeUser};
+
 // A new file is made readable by the user only before SQLite opens it; SQLite gives its log and
 // index the same mode. An older file is brought to that mode too.
 CError makePrivateFile(const QString& path) {
@@ -143,9 +199,14 @@ CError makePrivateFile(const QString& path) {
         if (!created.IsError() || !QFileInfo::exists(path))
             return created;
     }
-    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return ErrorWithText(FormatText("Cannot make %s private.", path));
-    return {};
+    // A file that is private already is left alone: on a read-only disk, changing its mode would fail.
+    QFile file(path);
+    const QFileDevice::Permissions Private = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if ((file.permissions() & ~UserPermissions) == Private || file.setPermissions(Private))
+        return {};
+    CError error = systemFailure(file.errorString());
+    error.AddFormat("Cannot make %s private.", path);
+    return error;
 }
 
 QSqlDatabase database(const QString& connection) {
@@ -216,7 +277,7 @@ const char* const SelectColumns =
 
 std::optional<int> versionOf(QSqlQuery& query, OpenFailure& failure) {
     if (const auto sql = run(query, QStringLiteral("PRAGMA user_version"))) {
-        failure = failureOf(*sql);
+        failure = failureOf(query.driver(), *sql);
         return std::nullopt;
     }
     return query.value(0).toInt();
@@ -234,7 +295,7 @@ std::optional<QSqlError> runAll(QSqlQuery& query, const QStringList& statements)
 // that opens a new file at the same moment from creating the tables twice.
 OpenFailure migrate(QSqlQuery& query) {
     if (const auto sql = run(query, QStringLiteral("BEGIN IMMEDIATE")))
-        return failureOf(*sql);
+        return failureOf(query.driver(), *sql);
     // Read again under the lock: the other process may have brought the file up meanwhile.
     std::optional<QSqlError> sql = run(query, QStringLiteral("PRAGMA user_version"));
     if (!sql) {
@@ -250,7 +311,7 @@ OpenFailure migrate(QSqlQuery& query) {
     if (!sql)
         return {};
     run(query, QStringLiteral("ROLLBACK")); // the failure before it is the one to report
-    return failureOf(*sql);
+    return failureOf(query.driver(), *sql);
 }
 
 int tableCount(QSqlQuery& query, const QString& condition) {
@@ -268,7 +329,7 @@ OpenFailure checkFile(QSqlQuery& query) {
     if (*version > SchemaVersion)
         return {FileState::Newer, ErrorWithText(QStringLiteral("The file was written by a newer version."))};
     if (const auto sql = run(query, QStringLiteral("PRAGMA quick_check")))
-        return failureOf(*sql);
+        return failureOf(query.driver(), *sql);
     if (const QString check = query.value(0).toString(); check != QLatin1String("ok"))
         return damaged(check);
     if (*version == 0 && tableCount(query, {}) != 0)
@@ -276,19 +337,30 @@ OpenFailure checkFile(QSqlQuery& query) {
     return {};
 }
 
+// SQLite opens a file that it may not write for reading, and says so only at the first write.
+CError checkWritable(const QSqlDatabase& db) {
+    sqlite3* handle = handleOf(db.driver());
+    if (handle == nullptr || sqlite3_db_readonly(handle, "main") != 1)
+        return {};
+    const int code = notWritableErrno(handle);
+    return code != 0 ? systemFailure(code) : ErrorWithText(QStringLiteral("The file can only be read."));
+}
+
 // Checks the file, then switches it to WAL and migrates it.
 OpenFailure prepareFile(QSqlDatabase& db) {
+    if (CError error = checkWritable(db); error.IsError())
+        return {FileState::Usable, error};
     QSqlQuery query(db);
     // The checks read one snapshot: a second process that makes the same new file at this moment
     // would otherwise add its tables between the version read here and the count of tables.
     if (const auto sql = run(query, QStringLiteral("BEGIN")))
-        return failureOf(*sql);
+        return failureOf(db.driver(), *sql);
     OpenFailure failure = checkFile(query);
     run(query, QStringLiteral("ROLLBACK")); // it only read
     if (failure.state != FileState::Usable || failure.error.IsError())
         return failure;
     if (const auto sql = run(query, QStringLiteral("PRAGMA journal_mode = WAL")))
-        return failureOf(*sql);
+        return failureOf(db.driver(), *sql);
     if (query.value(0).toString() != QLatin1String("wal"))
         return {FileState::Usable,
                 ErrorWithText(QStringLiteral("The file cannot be shared with another process."))};
@@ -307,14 +379,25 @@ OpenFailure openConnection(const QString& connection, const QString& path) {
                 ErrorWithText(QStringLiteral("Qt SQL has no SQLite driver (package libqt6sql6-sqlite)."))};
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
-    return db.open() ? prepareFile(db) : failureOf(db.lastError());
+    return db.open() ? prepareFile(db) : failureOf(db.driver(), db.lastError());
+}
+
+// QLockFile says only that it could not make its file. Making and writing a file next to it hears the
+// system's reason: a disk that is full or read-only.
+CError lockFileFailure(const QString& lockPath) {
+    QTemporaryFile probe(lockPath + QStringLiteral("-XXXXXX"));
+    if (!probe.open() || probe.write("-", 1) != 1 || !probe.flush())
+        return systemFailure(probe.errorString());
+    return ErrorWithText(FormatText("Cannot make the lock file %s.", lockPath));
 }
 
 // Waits its turn while another process holds the lock, up to BusyTimeoutMs.
-CError takeLock(QLockFile& lock) {
+CError takeLock(QLockFile& lock, const QString& lockPath) {
     const QDeadlineTimer deadline(BusyTimeoutMs);
     while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+        if (lock.error() != QLockFile::LockFailedError)
+            return lockFileFailure(lockPath);
+        if (deadline.hasExpired())
             return ErrorWithText(QStringLiteral("Another process keeps the upload history busy."));
         QThread::msleep(LockRetryMs);
     }
@@ -354,9 +437,10 @@ CError HistoryStore::Open(const QString& path) {
     // A window and a command line may open the file at the same moment. One checks, converts and
     // migrates it while the other waits here: SQLite answers "locked" at once, without waiting, to a
     // second process that changes the journal mode meanwhile.
-    QLockFile preparing(path + QStringLiteral(".lock"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile preparing(lockPath);
     if (!error.IsError())
-        error = takeLock(preparing);
+        error = takeLock(preparing, lockPath);
     if (!error.IsError()) {
         const OpenFailure failure = openConnection(m_connection, path);
         error = failure.state == FileState::Usable ? failure.error
@@ -409,7 +493,7 @@ CError HistoryStore::Add(HistoryEntry& entry) {
           QVariant(entry.deleted ? QStringLiteral("deleted") : QStringLiteral("present"))})
         query.addBindValue(value);
     if (!query.exec()) {
-        CError error = sqlError(query.lastError());
+        CError error = sqlError(query.driver(), query.lastError());
         error.AddText(QStringLiteral("Cannot add the upload to the history."));
         return error;
     }
@@ -445,7 +529,7 @@ CError HistoryStore::change(const QString& statement, qint64 id, const char* fai
         query.addBindValue(id);
     if (query.exec())
         return {};
-    CError error = sqlError(query.lastError());
+    CError error = sqlError(query.driver(), query.lastError());
     error.AddText(QLatin1String(failureText));
     return error;
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLockFile>
+#include <QMap>
 #include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -291,6 +292,15 @@ std::optional<QSqlError> runAll(QSqlQuery& query, const QStringList& statements)
     return std::nullopt;
 }
 
+// The statements that bring a file of version `from` to version `to`.
+QStringList stepsBetween(int from, int to) {
+    QStringList statements;
+    for (int step = from; step < to; ++step)
+        for (const char* statement : SchemaSteps[step])
+            statements << QLatin1String(statement);
+    return statements;
+}
+
 // Brings the file up to the current version in one transaction, which also keeps a second process
 // that opens a new file at the same moment from creating the tables twice.
 OpenFailure migrate(QSqlQuery& query) {
@@ -300,10 +310,7 @@ OpenFailure migrate(QSqlQuery& query) {
     std::optional<QSqlError> sql = run(query, QStringLiteral("PRAGMA user_version"));
     if (!sql) {
         const int version = query.value(0).toInt();
-        QStringList statements;
-        for (int step = version; step < SchemaVersion; ++step)
-            for (const char* statement : SchemaSteps[step])
-                statements << QLatin1String(statement);
+        QStringList statements = stepsBetween(version, SchemaVersion);
         if (version < SchemaVersion)
             statements << QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion);
         sql = runAll(query, statements << QStringLiteral("COMMIT"));
@@ -314,10 +321,66 @@ OpenFailure migrate(QSqlQuery& query) {
     return failureOf(query.driver(), *sql);
 }
 
-int tableCount(QSqlQuery& query, const QString& condition) {
-    if (run(query, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'") + condition))
+int tableCount(QSqlQuery& query) {
+    if (run(query, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")))
         return -1;
     return query.value(0).toInt();
+}
+
+// Each table's columns in their order, one text per column with what PRAGMA table_info says of it:
+// name, type, NOT NULL, default and place in the primary key.
+using TableColumns = QMap<QString, QStringList>;
+
+std::optional<QSqlError> readColumns(QSqlQuery& query, TableColumns& columns) {
+    if (auto sql =
+            run(query, QStringLiteral("SELECT m.name, c.name, upper(c.type), c.\"notnull\", c.dflt_value, "
+                                      "c.pk FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+                                      "WHERE m.type = 'table' ORDER BY m.name, c.cid")))
+        return sql;
+    for (bool row = query.isValid(); row; row = query.next())
+        columns[query.value(0).toString()]
+            << QStringList{query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                           query.value(4).toString(), query.value(5).toString()}
+                   .join(u' ');
+    return std::nullopt;
+}
+
+// The tables and columns that the schema's steps up to `version` make, in a database in memory.
+CError readColumnsOfVersion(int version, TableColumns& columns) {
+    const QString connection = newConnectionName();
+    CError error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        std::optional<QSqlError> sql;
+        if (!db.open()) {
+            sql = db.lastError();
+        } else {
+            QSqlQuery query(db);
+            sql = runAll(query, stepsBetween(0, version));
+            if (!sql)
+                sql = readColumns(query, columns);
+        }
+        if (sql)
+            error = sqlError(db.driver(), *sql);
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return error;
+}
+
+// A file whose tables lack a column of its version, or have one more, would refuse every row: it is
+// as damaged as one whose pages do not fit together.
+OpenFailure checkColumns(QSqlQuery& query, int version) {
+    TableColumns expected;
+    if (CError error = readColumnsOfVersion(version, expected); error.IsError())
+        return {FileState::Usable, error};
+    TableColumns found;
+    if (const auto sql = readColumns(query, found))
+        return failureOf(query.driver(), *sql);
+    for (auto table = expected.cbegin(); table != expected.cend(); ++table)
+        if (found.value(table.key()) != table.value())
+            return damaged(FormatText("The table %s does not match version %d.", table.key(), version));
+    return {};
 }
 
 // What the file holds, read before anything is written to it, so that a file set aside keeps its bytes.
@@ -332,9 +395,10 @@ OpenFailure checkFile(QSqlQuery& query) {
         return failureOf(query.driver(), *sql);
     if (const QString check = query.value(0).toString(); check != QLatin1String("ok"))
         return damaged(check);
-    if (*version == 0 && tableCount(query, {}) != 0)
-        return damaged(QStringLiteral("The file holds no upload history."));
-    return {};
+    if (*version == 0)
+        return tableCount(query) == 0 ? OpenFailure()
+                                      : damaged(QStringLiteral("The file holds no upload history."));
+    return checkColumns(query, *version);
 }
 
 // SQLite opens a file that it may not write for reading, and says so only at the first write.
@@ -352,7 +416,7 @@ OpenFailure prepareFile(QSqlDatabase& db) {
         return {FileState::Usable, error};
     QSqlQuery query(db);
     // The checks read one snapshot: a second process that makes the same new file at this moment
-    // would otherwise add its tables between the version read here and the count of tables.
+    // would otherwise add its tables between the version read here and the tables read after it.
     if (const auto sql = run(query, QStringLiteral("BEGIN")))
         return failureOf(db.driver(), *sql);
     OpenFailure failure = checkFile(query);
@@ -364,10 +428,7 @@ OpenFailure prepareFile(QSqlDatabase& db) {
     if (query.value(0).toString() != QLatin1String("wal"))
         return {FileState::Usable,
                 ErrorWithText(QStringLiteral("The file cannot be shared with another process."))};
-    failure = migrate(query);
-    if (!failure.error.IsError() && tableCount(query, QStringLiteral(" AND name = 'uploads'")) != 1)
-        return damaged(QStringLiteral("The file holds no upload history."));
-    return failure;
+    return migrate(query);
 }
 
 OpenFailure openConnection(const QString& connection, const QString& path) {

@@ -3,22 +3,32 @@
 #include "base/Folders.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLockFile>
+#include <QMap>
 #include <QPainter>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <iterator>
 #include <optional>
 #include <span>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,11 +62,11 @@ constexpr int SchemaVersion = int(std::size(SchemaSteps));
 
 // A writer waits this long for the other process's lock; one insert holds it for far less.
 constexpr int BusyTimeoutMs = 10000;
+// How often an opening looks whether the other process has finished its own. QLockFile's own wait
+// doubles its pause after each look, up to seconds, where an opening holds the lock for milliseconds:
+// eight processes that open a new history together would keep the last one waiting for ten seconds.
+constexpr int LockRetryMs = 5;
 constexpr int ThumbnailQuality = 80;
-
-// SQLite's result codes for a file that is not a database or whose pages do not fit together.
-constexpr int SqliteCorrupt = 11;
-constexpr int SqliteNotADatabase = 26;
 
 enum class FileState { Usable, Damaged, Newer };
 
@@ -65,21 +75,70 @@ struct OpenFailure {
     CError error;
 };
 
-CError sqlError(const QSqlError& sql) {
+// A failure in the system's own words, from an errno or from a text that Qt took from one.
+CError systemFailure(int code) {
     CError error;
     error.SetError();
-    error.AddSystemText(sql.databaseText().isEmpty() ? sql.text() : sql.databaseText());
+    error.AddSystemError(unsigned(code));
     return error;
 }
 
-bool isDamage(const QSqlError& sql) {
-    // An extended code keeps the primary one in its low byte.
-    const int primary = sql.nativeErrorCode().toInt() & 0xff;
-    return primary == SqliteCorrupt || primary == SqliteNotADatabase;
+CError systemFailure(const QString& text) {
+    CError error;
+    error.SetError();
+    error.AddSystemText(text);
+    return error;
 }
 
-OpenFailure failureOf(const QSqlError& sql) {
-    return {isDamage(sql) ? FileState::Damaged : FileState::Usable, sqlError(sql)};
+sqlite3* handleOf(const QSqlDriver* driver) {
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Why the file that SQLite opened cannot be written, as the system says when asked to write it or the
+// folder that its log goes into; 0 when both can be written.
+int notWritableErrno(sqlite3* handle) {
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (file == nullptr || *file == '\0')
+        return 0;
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
+    return access(file, W_OK) == 0 && access(folder.constData(), W_OK) == 0 ? 0 : errno;
+}
+
+// The errno behind a failure of the disk, or 0 where SQLite's failure is not one.
+int systemErrnoOf(const QSqlDriver* driver, int primary) {
+    // SQLite keeps no errno for a write that found the disk full; the system said ENOSPC.
+    if (primary == SQLITE_FULL)
+        return ENOSPC;
+    sqlite3* handle = handleOf(driver);
+    if (handle == nullptr)
+        return 0;
+    // SQLite takes errno for these two when they happen; for any other failure it would be stale.
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
+        return sqlite3_system_errno(handle);
+    // A file that SQLite could open only for reading leaves no errno.
+    return primary == SQLITE_READONLY ? notWritableErrno(handle) : 0;
+}
+
+// SQLite's words for a failure of the disk ("database or disk is full", "attempt to write a readonly
+// database", "disk I/O error") do not say what went wrong; the system's words do.
+CError sqlError(const QSqlDriver* driver, const QSqlError& sql) {
+    // An extended code keeps the primary one in its low byte.
+    if (const int code = systemErrnoOf(driver, sql.nativeErrorCode().toInt() & 0xff); code != 0)
+        return systemFailure(code);
+    return systemFailure(sql.databaseText().isEmpty() ? sql.text() : sql.databaseText());
+}
+
+// A file that is not a database, or whose pages do not fit together.
+bool isDamage(const QSqlError& sql) {
+    const int primary = sql.nativeErrorCode().toInt() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+OpenFailure failureOf(const QSqlDriver* driver, const QSqlError& sql) {
+    return {isDamage(sql) ? FileState::Damaged : FileState::Usable, sqlError(driver, sql)};
 }
 
 OpenFailure damaged(const QString& why) {
@@ -126,6 +185,10 @@ CError setAside(const QString& path, const QString& newPath) {
     return {};
 }
 
+// Qt's rights of the user who runs the program, which stand beside the owner's, group's and others'.
+constexpr QFileDevice::Permissions UserPermissions{QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                   QFileDevice::ExeUser};
+
 // A new file is made readable by the user only before SQLite opens it; SQLite gives its log and
 // index the same mode. An older file is brought to that mode too.
 CError makePrivateFile(const QString& path) {
@@ -137,9 +200,14 @@ CError makePrivateFile(const QString& path) {
         if (!created.IsError() || !QFileInfo::exists(path))
             return created;
     }
-    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return ErrorWithText(FormatText("Cannot make %s private.", path));
-    return {};
+    // A file that is private already is left alone: on a read-only disk, changing its mode would fail.
+    QFile file(path);
+    const QFileDevice::Permissions Private = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if ((file.permissions() & ~UserPermissions) == Private || file.setPermissions(Private))
+        return {};
+    CError error = systemFailure(file.errorString());
+    error.AddFormat("Cannot make %s private.", path);
+    return error;
 }
 
 QSqlDatabase database(const QString& connection) {
@@ -210,7 +278,7 @@ const char* const SelectColumns =
 
 std::optional<int> versionOf(QSqlQuery& query, OpenFailure& failure) {
     if (const auto sql = run(query, QStringLiteral("PRAGMA user_version"))) {
-        failure = failureOf(*sql);
+        failure = failureOf(query.driver(), *sql);
         return std::nullopt;
     }
     return query.value(0).toInt();
@@ -224,19 +292,25 @@ std::optional<QSqlError> runAll(QSqlQuery& query, const QStringList& statements)
     return std::nullopt;
 }
 
+// The statements that bring a file of version `from` to version `to`.
+QStringList stepsBetween(int from, int to) {
+    QStringList statements;
+    for (int step = from; step < to; ++step)
+        for (const char* statement : SchemaSteps[step])
+            statements << QLatin1String(statement);
+    return statements;
+}
+
 // Brings the file up to the current version in one transaction, which also keeps a second process
 // that opens a new file at the same moment from creating the tables twice.
 OpenFailure migrate(QSqlQuery& query) {
     if (const auto sql = run(query, QStringLiteral("BEGIN IMMEDIATE")))
-        return failureOf(*sql);
+        return failureOf(query.driver(), *sql);
     // Read again under the lock: the other process may have brought the file up meanwhile.
     std::optional<QSqlError> sql = run(query, QStringLiteral("PRAGMA user_version"));
     if (!sql) {
         const int version = query.value(0).toInt();
-        QStringList statements;
-        for (int step = version; step < SchemaVersion; ++step)
-            for (const char* statement : SchemaSteps[step])
-                statements << QLatin1String(statement);
+        QStringList statements = stepsBetween(version, SchemaVersion);
         if (version < SchemaVersion)
             statements << QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion);
         sql = runAll(query, statements << QStringLiteral("COMMIT"));
@@ -244,13 +318,69 @@ OpenFailure migrate(QSqlQuery& query) {
     if (!sql)
         return {};
     run(query, QStringLiteral("ROLLBACK")); // the failure before it is the one to report
-    return failureOf(*sql);
+    return failureOf(query.driver(), *sql);
 }
 
-int tableCount(QSqlQuery& query, const QString& condition) {
-    if (run(query, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'") + condition))
+int tableCount(QSqlQuery& query) {
+    if (run(query, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")))
         return -1;
     return query.value(0).toInt();
+}
+
+// Each table's columns in their order, one text per column with what PRAGMA table_info says of it:
+// name, type, NOT NULL, default and place in the primary key.
+using TableColumns = QMap<QString, QStringList>;
+
+std::optional<QSqlError> readColumns(QSqlQuery& query, TableColumns& columns) {
+    if (auto sql =
+            run(query, QStringLiteral("SELECT m.name, c.name, upper(c.type), c.\"notnull\", c.dflt_value, "
+                                      "c.pk FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+                                      "WHERE m.type = 'table' ORDER BY m.name, c.cid")))
+        return sql;
+    for (bool row = query.isValid(); row; row = query.next())
+        columns[query.value(0).toString()]
+            << QStringList{query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                           query.value(4).toString(), query.value(5).toString()}
+                   .join(u' ');
+    return std::nullopt;
+}
+
+// The tables and columns that the schema's steps up to `version` make, in a database in memory.
+CError readColumnsOfVersion(int version, TableColumns& columns) {
+    const QString connection = newConnectionName();
+    CError error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        std::optional<QSqlError> sql;
+        if (!db.open()) {
+            sql = db.lastError();
+        } else {
+            QSqlQuery query(db);
+            sql = runAll(query, stepsBetween(0, version));
+            if (!sql)
+                sql = readColumns(query, columns);
+        }
+        if (sql)
+            error = sqlError(db.driver(), *sql);
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return error;
+}
+
+// A file whose tables lack a column of its version, or have one more, would refuse every row: it is
+// as damaged as one whose pages do not fit together.
+OpenFailure checkColumns(QSqlQuery& query, int version) {
+    TableColumns expected;
+    if (CError error = readColumnsOfVersion(version, expected); error.IsError())
+        return {FileState::Usable, error};
+    TableColumns found;
+    if (const auto sql = readColumns(query, found))
+        return failureOf(query.driver(), *sql);
+    for (auto table = expected.cbegin(); table != expected.cend(); ++table)
+        if (found.value(table.key()) != table.value())
+            return damaged(FormatText("The table %s does not match version %d.", table.key(), version));
+    return {};
 }
 
 // What the file holds, read before anything is written to it, so that a file set aside keeps its bytes.
@@ -262,34 +392,43 @@ OpenFailure checkFile(QSqlQuery& query) {
     if (*version > SchemaVersion)
         return {FileState::Newer, ErrorWithText(QStringLiteral("The file was written by a newer version."))};
     if (const auto sql = run(query, QStringLiteral("PRAGMA quick_check")))
-        return failureOf(*sql);
+        return failureOf(query.driver(), *sql);
     if (const QString check = query.value(0).toString(); check != QLatin1String("ok"))
         return damaged(check);
-    if (*version == 0 && tableCount(query, {}) != 0)
-        return damaged(QStringLiteral("The file holds no upload history."));
-    return {};
+    if (*version == 0)
+        return tableCount(query) == 0 ? OpenFailure()
+                                      : damaged(QStringLiteral("The file holds no upload history."));
+    return checkColumns(query, *version);
+}
+
+// SQLite opens a file that it may not write for reading, and says so only at the first write.
+CError checkWritable(const QSqlDatabase& db) {
+    sqlite3* handle = handleOf(db.driver());
+    if (handle == nullptr || sqlite3_db_readonly(handle, "main") != 1)
+        return {};
+    const int code = notWritableErrno(handle);
+    return code != 0 ? systemFailure(code) : ErrorWithText(QStringLiteral("The file can only be read."));
 }
 
 // Checks the file, then switches it to WAL and migrates it.
 OpenFailure prepareFile(QSqlDatabase& db) {
+    if (CError error = checkWritable(db); error.IsError())
+        return {FileState::Usable, error};
     QSqlQuery query(db);
     // The checks read one snapshot: a second process that makes the same new file at this moment
-    // would otherwise add its tables between the version read here and the count of tables.
+    // would otherwise add its tables between the version read here and the tables read after it.
     if (const auto sql = run(query, QStringLiteral("BEGIN")))
-        return failureOf(*sql);
+        return failureOf(db.driver(), *sql);
     OpenFailure failure = checkFile(query);
     run(query, QStringLiteral("ROLLBACK")); // it only read
     if (failure.state != FileState::Usable || failure.error.IsError())
         return failure;
     if (const auto sql = run(query, QStringLiteral("PRAGMA journal_mode = WAL")))
-        return failureOf(*sql);
+        return failureOf(db.driver(), *sql);
     if (query.value(0).toString() != QLatin1String("wal"))
         return {FileState::Usable,
                 ErrorWithText(QStringLiteral("The file cannot be shared with another process."))};
-    failure = migrate(query);
-    if (!failure.error.IsError() && tableCount(query, QStringLiteral(" AND name = 'uploads'")) != 1)
-        return damaged(QStringLiteral("The file holds no upload history."));
-    return failure;
+    return migrate(query);
 }
 
 OpenFailure openConnection(const QString& connection, const QString& path) {
@@ -301,7 +440,29 @@ OpenFailure openConnection(const QString& connection, const QString& path) {
                 ErrorWithText(QStringLiteral("Qt SQL has no SQLite driver (package libqt6sql6-sqlite)."))};
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
-    return db.open() ? prepareFile(db) : failureOf(db.lastError());
+    return db.open() ? prepareFile(db) : failureOf(db.driver(), db.lastError());
+}
+
+// QLockFile says only that it could not make its file. Making and writing a file next to it hears the
+// system's reason: a disk that is full or read-only.
+CError lockFileFailure(const QString& lockPath) {
+    QTemporaryFile probe(lockPath + QStringLiteral("-XXXXXX"));
+    if (!probe.open() || probe.write("-", 1) != 1 || !probe.flush())
+        return systemFailure(probe.errorString());
+    return ErrorWithText(FormatText("Cannot make the lock file %s.", lockPath));
+}
+
+// Waits its turn while another process holds the lock, up to BusyTimeoutMs.
+CError takeLock(QLockFile& lock, const QString& lockPath) {
+    const QDeadlineTimer deadline(BusyTimeoutMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError)
+            return lockFileFailure(lockPath);
+        if (deadline.hasExpired())
+            return ErrorWithText(QStringLiteral("Another process keeps the upload history busy."));
+        QThread::msleep(LockRetryMs);
+    }
+    return {};
 }
 
 } // namespace
@@ -337,9 +498,10 @@ CError HistoryStore::Open(const QString& path) {
     // A window and a command line may open the file at the same moment. One checks, converts and
     // migrates it while the other waits here: SQLite answers "locked" at once, without waiting, to a
     // second process that changes the journal mode meanwhile.
-    QLockFile preparing(path + QStringLiteral(".lock"));
-    if (!error.IsError() && !preparing.tryLock(BusyTimeoutMs))
-        error = ErrorWithText(QStringLiteral("Another process keeps the upload history busy."));
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile preparing(lockPath);
+    if (!error.IsError())
+        error = takeLock(preparing, lockPath);
     if (!error.IsError()) {
         const OpenFailure failure = openConnection(m_connection, path);
         error = failure.state == FileState::Usable ? failure.error
@@ -392,7 +554,7 @@ CError HistoryStore::Add(HistoryEntry& entry) {
           QVariant(entry.deleted ? QStringLiteral("deleted") : QStringLiteral("present"))})
         query.addBindValue(value);
     if (!query.exec()) {
-        CError error = sqlError(query.lastError());
+        CError error = sqlError(query.driver(), query.lastError());
         error.AddText(QStringLiteral("Cannot add the upload to the history."));
         return error;
     }
@@ -428,7 +590,7 @@ CError HistoryStore::change(const QString& statement, qint64 id, const char* fai
         query.addBindValue(id);
     if (query.exec())
         return {};
-    CError error = sqlError(query.lastError());
+    CError error = sqlError(query.driver(), query.lastError());
     error.AddText(QLatin1String(failureText));
     return error;
 }

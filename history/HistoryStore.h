@@ -51,9 +51,11 @@ public:
     HistoryStore& operator=(const HistoryStore&) = delete;
 
     // Opens or creates the file (0600 in a 0700 folder, WAL) and brings an older schema up to date.
-    // A file of a newer schema, or one that is damaged, is set aside under a new name next to it and a
-    // new history is started: the CError then carries the message to show, and the store is usable
-    // (empty); see setAsideMessage(). Any other failure leaves the store closed.
+    // A file of a newer schema, or one that is damaged or whose tables do not match its version, is
+    // set aside under a new name next to it and a new history is started: the CError then carries the
+    // message to show, and the store is usable (empty); see setAsideMessage(). Any other failure leaves
+    // the store closed: a disk that is full or read-only is said in the system's words, and "busy" only
+    // when another process holds the lock past the wait.
     CError Open(const QString& path);
     bool isOpen() const;
     // Empty unless Open set a file aside; then the message that Open returned.

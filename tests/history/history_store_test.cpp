@@ -16,7 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <string>
+
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -263,6 +272,12 @@ TEST_F(HistoryStoreTest, SetsAsideAFileItCannotUseAndSaysWhere) {
          "damaged",
          damaged},
         {"another program's database", {"CREATE TABLE notes (text TEXT)"}, {}, "damaged", damaged},
+        {"a table that does not match its version",
+         {"CREATE TABLE uploads (id INTEGER PRIMARY KEY, uploaded_at TEXT NOT NULL, url TEXT NOT NULL)",
+          "PRAGMA user_version = 1"},
+         {},
+         "damaged",
+         damaged},
         {"a newer version",
          {"CREATE TABLE uploads (id INTEGER PRIMARY KEY, more TEXT)", "PRAGMA user_version = 2"},
          {},
@@ -321,34 +336,203 @@ TEST_F(HistoryStoreTest, AFolderThatCannotBeMadeLeavesTheStoreClosed) {
     EXPECT_TRUE(store.List().empty());
 }
 
-// A window and a command-line upload add rows to one file at the same moment; neither loses one.
-TEST_F(HistoryStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
-    constexpr int Count = 300;
-    const QString start = m_dir.path() + "/start";
-    QProcess writers[2];
-    const char* tags[] = {"one", "two"};
-    for (int n = 0; n < 2; ++n) {
-        writers[n].start(HistoryWriter, {path(), tags[n], QString::number(Count), start});
-        ASSERT_TRUE(writers[n].waitForStarted());
+// Mounts made from here on belong to this process alone, so that they end with it even when it is
+// killed, and are seen by no other process. Where the system refuses, they are made as usual.
+void keepMountsToThisProcess() {
+    static const bool once = [] {
+        return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    (void)once; // without it, the destructor still unmounts
+}
+
+// A file system mounted on a folder for as long as the object lives, and unmounted however the test
+// ends. Mounting needs root.
+class ScopedMount {
+public:
+    ScopedMount(const char* source, const QString& target, const char* type, unsigned long flags,
+                const char* options)
+        : m_target(QFile::encodeName(target)) {
+        if (geteuid() != 0) {
+            m_failure = "mounting needs root";
+            return;
+        }
+        keepMountsToThisProcess();
+        if (mount(source, m_target.constData(), type, flags, options) != 0)
+            m_failure = std::string("mount: ") + std::strerror(errno);
+    }
+    ~ScopedMount() {
+        if (m_failure.empty())
+            umount2(m_target.constData(), MNT_DETACH);
+    }
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
+
+    // Empty when it is mounted.
+    const std::string& failure() const { return m_failure; }
+
+    bool RemountReadOnly(unsigned long flags) const {
+        return mount(nullptr, m_target.constData(), nullptr, MS_REMOUNT | MS_RDONLY | flags, nullptr) == 0;
+    }
+
+private:
+    QByteArray m_target;
+    std::string m_failure;
+};
+
+// The history on a small disk of its own, as the user's data folder on a disk that fills up or is read-only.
+class HistoryOnADiskTest : public HistoryStoreTest {
+protected:
+    QString disk() const { return m_dir.path() + "/disk"; }
+    QString path() const { return disk() + "/Glintpost/history.sqlite"; }
+
+    // Mounts a tmpfs of 1 MB on disk().
+    std::unique_ptr<ScopedMount> mountDisk() const {
+        EXPECT_TRUE(QDir().mkpath(disk()));
+        return std::make_unique<ScopedMount>("tmpfs", disk(), "tmpfs", 0, "size=1m");
+    }
+
+    // Writes a file that takes all the room that is left.
+    void fillDisk() const {
+        QFile filler(disk() + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        ASSERT_EQ(filler.errorString(), "No space left on device");
+    }
+
+    void makeHistoryWithOneRow() const {
+        HistoryStore store;
+        ASSERT_FALSE(store.Open(path()).IsError());
+        HistoryEntry entry = entryOf("https://example.org/1.png", "2026-01-01T00:00:01.000Z");
+        ASSERT_FALSE(store.Add(entry).IsError());
+    }
+};
+
+// A disk that fills up stops the history, in the system's words, and once there is room again the
+// next upload is kept.
+TEST_F(HistoryOnADiskTest, AFullDiskIsSaidAndTheHistoryGoesOnOnceThereIsRoom) {
+    const std::unique_ptr<ScopedMount> mounted = mountDisk();
+    if (!mounted->failure().empty())
+        GTEST_SKIP() << mounted->failure();
+    HistoryStore store;
+    ASSERT_FALSE(store.Open(path()).IsError());
+    HistoryEntry first = entryOf("https://example.org/1.png", "2026-01-01T00:00:01.000Z");
+    ASSERT_FALSE(store.Add(first).IsError());
+    ASSERT_NO_FATAL_FAILURE(fillDisk());
+
+    // The log has to grow for a row larger than all it holds so far.
+    HistoryEntry second = entryOf("https://example.org/2.png", "2026-01-01T00:00:02.000Z");
+    second.thumbnail = QByteArray(256 * 1024, 't');
+    EXPECT_EQ(store.Add(second).GetText(),
+              "Cannot add the upload to the history.\r\n\tNo space left on device");
+    // Another process, such as a command-line upload, that opens the history now.
+    HistoryStore another;
+    EXPECT_EQ(another.Open(path()).GetText(),
+              QString("Cannot open the upload history %1.\r\n\tNo space left on device").arg(path()));
+    EXPECT_FALSE(another.isOpen());
+
+    ASSERT_TRUE(QFile::remove(disk() + "/filler"));
+    ASSERT_FALSE(store.Add(second).IsError());
+    EXPECT_EQ(urlsOf(store.List()), QStringList({"https://example.org/2.png", "https://example.org/1.png"}));
+}
+
+// A history on a read-only disk is said to be on one, and is left as it is.
+TEST_F(HistoryOnADiskTest, AReadOnlyDiskIsSaidAndTheFileIsLeftAlone) {
+    const struct {
+        const char* name;
+        bool fileAlone; // a read-only mount of the history's file alone, in a folder that can be written
+    } cases[] = {
+        {"the whole disk", false},
+        {"the file alone", true},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<ScopedMount> mounted = mountDisk();
+        if (!mounted->failure().empty())
+            GTEST_SKIP() << mounted->failure();
+        ASSERT_NO_FATAL_FAILURE(makeHistoryWithOneRow()) << c.name;
+        const QByteArray before = contentsOf(path());
+        std::unique_ptr<ScopedMount> file;
+        if (c.fileAlone) {
+            file = std::make_unique<ScopedMount>(QFile::encodeName(path()).constData(), path(), nullptr,
+                                                 MS_BIND, nullptr);
+            ASSERT_EQ(file->failure(), "") << c.name;
+            ASSERT_TRUE(file->RemountReadOnly(MS_BIND)) << c.name << ": " << std::strerror(errno);
+        } else {
+            ASSERT_TRUE(mounted->RemountReadOnly(0)) << c.name << ": " << std::strerror(errno);
+        }
+
+        HistoryStore store;
+        EXPECT_EQ(store.Open(path()).GetText(),
+                  QString("Cannot open the upload history %1.\r\n\tRead-only file system").arg(path()))
+            << c.name;
+        EXPECT_FALSE(store.isOpen()) << c.name;
+        EXPECT_EQ(QDir(disk() + "/Glintpost").entryList(QDir::Files), QStringList{"history.sqlite"})
+            << c.name;
+        EXPECT_EQ(contentsOf(path()), before) << c.name;
+    }
+}
+
+// Starts one history_writer per tag, each adding `count` rows to the file, releases them together once
+// every one has said it is ready, and waits for them all to end well. `when` is what they do together:
+// "then-write" or "then-open" (history_writer.cpp).
+void runWritersTogether(const QString& file, const QStringList& tags, int count, const char* when) {
+    std::list<QProcess> writers;
+    for (const QString& tag : tags) {
+        QProcess& writer = writers.emplace_back();
+        writer.start(HistoryWriter, {file, tag, QString::number(count), when});
+        ASSERT_TRUE(writer.waitForStarted());
     }
     for (QProcess& writer : writers)
         ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
-    QFile(start).open(QIODevice::WriteOnly);
+    for (QProcess& writer : writers)
+        writer.closeWriteChannel();
     for (QProcess& writer : writers) {
         ASSERT_TRUE(writer.waitForFinished(120000));
         EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
     }
+}
 
+// The addresses history_writer adds, in the order the sorted list of them has.
+QStringList writtenUrls(const QStringList& tags, int count) {
+    QStringList urls;
+    for (const QString& tag : tags)
+        for (int n = 1; n <= count; ++n)
+            urls << QString("https://%1/%2").arg(tag).arg(n);
+    urls.sort();
+    return urls;
+}
+
+QStringList sortedUrlsOf(const QString& file) {
     HistoryStore store;
-    openStore(store);
+    const CError error = store.Open(file);
+    EXPECT_FALSE(error.IsError()) << error.GetText().toStdString();
     QStringList urls = urlsOf(store.List());
     urls.sort();
-    QStringList expected;
-    for (const char* tag : tags)
-        for (int n = 1; n <= Count; ++n)
-            expected << QString("https://%1/%2").arg(tag).arg(n);
-    expected.sort();
-    EXPECT_EQ(urls, expected);
+    return urls;
+}
+
+// A window and a command-line upload add rows to one file at the same moment; neither loses one.
+TEST_F(HistoryStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
+    ASSERT_NO_FATAL_FAILURE(runWritersTogether(path(), {"one", "two"}, 300, "then-write"));
+    EXPECT_EQ(sortedUrlsOf(path()), writtenUrls({"one", "two"}, 300));
+}
+
+// Uploads from the window and from command lines that all start at the same moment find no history yet:
+// one process makes it while the others wait their turn, and none of them takes the half-made file for
+// a damaged one. Several rounds, since one round may happen to go in turns.
+TEST_F(HistoryStoreTest, EightProcessesOpeningANewHistoryAtOnceAllSucceed) {
+    const QStringList tags = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    for (int round = 1; round <= 16; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/Glintpost/history.sqlite";
+        ASSERT_NO_FATAL_FAILURE(runWritersTogether(file, tags, 1, "then-open"));
+        // Nothing was set aside.
+        EXPECT_EQ(QDir(dir.path() + "/Glintpost").entryList({"history.sqlite.*"}, QDir::Files),
+                  QStringList());
+        EXPECT_EQ(sortedUrlsOf(file), writtenUrls(tags, 1));
+    }
 }
 
 TEST(MakeHistoryThumbnail, FitsTheBoxKeepsTheShapeAndDrawsTransparencyOverWhite) {

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -125,7 +126,7 @@ FileOutcome uploadFile(const UploadFileArgument& file, const CommandLine& line, 
 
 int RunUploadCommand(const CommandLine& line) {
     Settings settings;
-    SettingsStore store(&settings);
+    SettingsStore store(&settings, nullptr, std::make_unique<KeyringSecretStore>(CommandLineUnlockWaitMs()));
     // The failures of loading are those of the convert folder and the account's names, which each
     // file's conversion or upload then reports in its own words.
     const CError loadError = store.LoadSettings();

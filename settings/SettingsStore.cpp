@@ -148,12 +148,14 @@ SettingsStore::SettingsStore(Settings* settings, std::unique_ptr<RegistryStore> 
 
 CError SettingsStore::ReadRegistryString(const QString& keyPath, const QString& name, QString& text) {
     if (keyPath == RegistryRoot && name == SecretKeyName) {
-        const QString secret = m_secrets->ReadSecret(name);
+        const SecretLookup lookup = m_secrets->ReadSecret(name);
         CError error;
-        if (secret.isEmpty())
+        if (lookup.secret.isEmpty()) {
             error.SetError();
-        else
-            text = secret;
+            error.AddText(lookup.problem);
+        } else {
+            text = lookup.secret;
+        }
         return error;
     }
     return m_store->ReadRegistryString(keyPath, name, text);
@@ -171,6 +173,12 @@ CError SettingsStore::WriteRegistryString(const QString& keyPath, const QString&
         return error;
     }
     return m_store->WriteRegistryString(keyPath, name, text);
+}
+
+void SettingsStore::ReadSecretKey() {
+    const SecretLookup lookup = m_secrets->ReadSecret(SecretKeyName);
+    m_settings->m_secret_key = lookup.secret;
+    m_settings->m_secret_problem = lookup.problem;
 }
 
 bool SettingsStore::readValue(const QString& keyPath, const char* name, QString& text) {
@@ -212,7 +220,7 @@ CError SettingsStore::LoadSettings() {
     // A value edited by hand is brought into the ranges the dialog takes, which Convert relies on.
     s.m_jpeg_quality = std::clamp(s.m_jpeg_quality, limits::MinJpegQuality, limits::MaxJpegQuality);
     s.m_max_image_size = std::clamp(s.m_max_image_size, limits::MinImageSize, limits::MaxImageSize);
-    readValue(RegistryRoot, "m_secret_key", s.m_secret_key);
+    ReadSecretKey();
 
     s.m_acl = QString::fromUtf8(defaults::Acl);
     s.m_version_url = DefaultVersionUrl();

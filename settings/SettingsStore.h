@@ -20,6 +20,9 @@ public:
     // folder when it does not exist yet. The error is that folder's: loading goes on without it.
     CError LoadSettings();
     CError SaveSettings();
+    // Asks the keyring for the secret key again, as loading does: for when it was locked or could not
+    // be reached then. The record's m_secret_problem says why there is none.
+    void ReadSecretKey();
     static QString NewUserId();
 
     // The main window's place on the screen, kept apart from the settings record: it is written only

@@ -128,9 +128,12 @@ int RunUploadCommand(const CommandLine& line) {
     Settings settings;
     SettingsStore store(&settings, nullptr, std::make_unique<KeyringSecretStore>(CommandLineUnlockWaitMs()));
     // The failures of loading are those of the convert folder and the account's names, which each
-    // file's conversion or upload then reports in its own words.
+    // file's conversion or upload then reports in its own words; and the values it did not
+    // understand, which nothing else reports.
     const CError loadError = store.LoadSettings();
     (void)loadError;
+    if (const CError notUnderstood = store.NotUnderstood(); notUnderstood.IsError())
+        reportFailure(AppName.toLower(), notUnderstood);
     // A history that cannot be kept is said on standard error; the uploads themselves succeed.
     UploadRecorder recorder([](const CError& error) { reportFailure(AppName.toLower(), error); });
     int status = EXIT_SUCCESS;

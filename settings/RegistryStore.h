@@ -11,6 +11,8 @@ public:
     // Fails with an empty message when the key does not exist; the output changes only on success.
     virtual CError ReadRegistryString(const QString& keyPath, const QString& name, QString& text) = 0;
     virtual CError WriteRegistryString(const QString& keyPath, const QString& name, const QString& text) = 0;
+    // Where the key's values are kept, for the user to find them.
+    virtual QString Location(const QString& keyPath) const { return keyPath; }
 };
 
 // One INI file per key path, $XDG_CONFIG_HOME/<last component>/<last component>.conf, readable by the
@@ -24,6 +26,7 @@ public:
     CError WriteRegistryString(const QString& keyPath, const QString& name, const QString& text) override;
 
     QString FilePath(const QString& keyPath) const;
+    QString Location(const QString& keyPath) const override { return FilePath(keyPath); }
 
 private:
     QString m_base_folder;

@@ -1,6 +1,7 @@
 // The keyring in each state it can be met in, from its store and from the upload command: a locked
 // keyring, one that is not there and one that does not answer are told apart from one that answered
-// that it holds no secret, and none of them keeps the caller waiting.
+// that it holds no secret, and none of them keeps the caller waiting. And what else the upload
+// command finds at its start: the settings it does not understand.
 #include "tests/settings/KeyringSession.h"
 #include "tests/support/TempUserStore.h"
 
@@ -116,29 +117,56 @@ const CommandCase commandCases[] = {
      "secret key is kept there: please start the keyring of your session, then try again.\n"},
 };
 
-class KeyringUploadCommand : public testing::TestWithParam<CommandCase> {};
+// The upload command in a keyring session, with an account whose server is never asked: every
+// file fails before its upload, for a reason that the command finds at its start.
+class UploadCommandStart : public testing::Test {
+protected:
+    void SetUp() override {
+        user.writeValue(user.appFile(), "m_convert_folder", files.filePath("convert") + "/");
+        user.writeValue(user.appFile(), "m_upload_server", "127.0.0.1:9");
+        user.writeValue(user.appFile(), "m_bucket", "bkt");
+        user.writeValue(user.appFile(), "m_access_key", "AKIAIOSFODNN7EXAMPLE");
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(files.filePath("pic.png")));
+    }
 
-TEST_P(KeyringUploadCommand, SaysWhyEachFileWasNotUploaded) {
-    const CommandCase& c = GetParam();
+    SessionOutput run(const char* state, const QStringList& files) {
+        QProcess program;
+        program.setWorkingDirectory(this->files.path());
+        StartInKeyringSession(program, state, QStringLiteral(GLINTPOST_EXECUTABLE),
+                              QStringList{"upload"} + files);
+        SessionOutput output = FinishedOutput(program);
+        EXPECT_EQ(output.exitCode, 1);
+        EXPECT_EQ(output.out, "");
+        EXPECT_TRUE(QDir(this->files.filePath("convert")).isEmpty())
+            << "nothing is converted for an upload that cannot be signed";
+        return output;
+    }
+
     testing_support::TempUserStore user; // the command inherits its XDG_CONFIG_HOME
     QTemporaryDir files;
-    user.writeValue(user.appFile(), "m_convert_folder", files.filePath("convert") + "/");
-    user.writeValue(user.appFile(), "m_upload_server", "127.0.0.1:9");
-    user.writeValue(user.appFile(), "m_bucket", "bkt");
-    user.writeValue(user.appFile(), "m_access_key", "AKIAIOSFODNN7EXAMPLE");
-    QImage picture(4, 4, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(files.filePath("pic.png")));
+};
 
-    QProcess program;
-    program.setWorkingDirectory(files.path());
-    StartInKeyringSession(program, c.state, QStringLiteral(GLINTPOST_EXECUTABLE), {"upload", "pic.png"});
-    const SessionOutput output = FinishedOutput(program);
-    EXPECT_EQ(output.exitCode, 1);
-    EXPECT_EQ(output.err, QString::fromUtf8(c.err));
-    EXPECT_EQ(output.out, "");
-    EXPECT_TRUE(QDir(files.filePath("convert")).isEmpty())
-        << "nothing is converted for an upload that cannot be signed";
+class KeyringUploadCommand : public UploadCommandStart, public testing::WithParamInterface<CommandCase> {};
+
+TEST_P(KeyringUploadCommand, SaysWhyEachFileWasNotUploaded) {
+    EXPECT_EQ(run(GetParam().state, {"pic.png"}).err, QString::fromUtf8(GetParam().err));
+}
+
+// Said once, before the files, on a line of its own.
+TEST_F(UploadCommandStart, SaysOnceWhichSettingsItDoesNotUnderstand) {
+    user.writeValue(user.appFile(), "m_path_style", "on");
+    user.writeValue(user.appFile(), "m_max_image_size", "0");
+    EXPECT_EQ(
+        run("empty", {"pic.png", "pic.png"}).err,
+        "glintpost: Not understood in the settings file " + user.appFile() +
+            ", and left as written there: m_path_style=on: a switch is 1 or 0 (true or false); 0 is used. "
+            "m_max_image_size=0: the smallest size is 1, which is used.\n"
+            "pic.png: The storage account has no secret key in the keyring. Please choose Storage\u2026 in "
+            "the menu and enter the secret key.\n"
+            "pic.png: The storage account has no secret key in the keyring. Please choose Storage\u2026 in "
+            "the menu and enter the secret key.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(, KeyringUploadCommand, testing::ValuesIn(commandCases),

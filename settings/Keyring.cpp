@@ -122,7 +122,6 @@ public:
 
     // Connects to the service; on failure the lookup that says why.
     std::optional<SecretLookup> Open() {
-        ErrorPtr error;
         ResultPtr result = run(
             [](GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
                 secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, cancel, done, data);
@@ -132,7 +131,7 @@ public:
             return noAnswer();
         GError* raw = nullptr;
         m_service.reset(secret_service_open_finish(result.get(), &raw));
-        error.reset(raw);
+        const ErrorPtr error(raw);
         if (!m_service)
             return unreachable(errorText(error));
         return std::nullopt;

@@ -41,6 +41,9 @@ void CGlintpostDlg::OnConvert() {
     const kit::WaitCursor wait;
     if (m_uploading)
         return;
+    // A keyring that was locked or away when the window started may be there now.
+    if (!m_settings.m_secret_problem.isEmpty())
+        m_store.ReadSecretKey();
     // Without both keys the service would only answer with an error code; nothing is encoded for an
     // upload that cannot be signed.
     if (const CError keys = CheckStorageKeys(m_settings); keys.IsError()) {

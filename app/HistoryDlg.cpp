@@ -10,6 +10,7 @@
 #include "kit/WaitCursor.h"
 #include "publish/DragData.h"
 #include "resources/Templates.h"
+#include "settings/StorageKeys.h"
 
 #include <QDrag>
 #include <QHBoxLayout>
@@ -187,8 +188,9 @@ void CHistoryDlg::DeleteCurrentFromStorage() {
             FormatText("Delete %s from the storage? Nobody will be able to see the picture there any more.",
                        entry->url)))
         return;
-    CError error;
-    {
+    // Without the secret key the service would only answer that the signature does not match.
+    CError error = CheckStorageKeys(m_settings);
+    if (!error.IsError()) {
         const kit::WaitCursor wait;
         error = DeleteFromStorage(*entry, StorageTargetOf(m_settings.m_account, m_settings.m_secret_key),
                                   m_store);

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <sys/file.h>
 #include <unistd.h>
@@ -188,11 +189,14 @@ FileOutcome uploadFile(const UploadFileArgument& file, const CommandLine& line, 
 
 int RunUploadCommand(const CommandLine& line) {
     Settings settings;
-    SettingsStore store(&settings);
+    SettingsStore store(&settings, nullptr, std::make_unique<KeyringSecretStore>(CommandLineUnlockWaitMs()));
     // The failures of loading are those of the convert folder and the account's names, which each
-    // file's conversion or upload then reports in its own words.
+    // file's conversion or upload then reports in its own words; and the values it did not
+    // understand, which nothing else reports.
     const CError loadError = store.LoadSettings();
     (void)loadError;
+    if (const CError notUnderstood = store.NotUnderstood(); notUnderstood.IsError())
+        reportFailure(AppName.toLower(), notUnderstood);
     settings.m_convert_folder = commandFolderIn(settings.m_convert_folder);
     removeLeftovers(settings.m_convert_folder);
     // A history that cannot be kept is said on standard error; the uploads themselves succeed.

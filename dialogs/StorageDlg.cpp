@@ -182,7 +182,7 @@ void CStorageDlg::OnOK() {
     const kit::WaitCursor wait;
     TakeEndpoint();
     const StorageForm form = Form();
-    CError error = CheckStorageForm(form, m_settings->m_secret_key);
+    CError error = CheckStorageForm(form, m_settings->m_secret_key, m_settings->m_secret_problem);
     if (!error.IsError()) {
         const Settings before = *m_settings;
         ApplyStorageForm(form, *m_settings);
@@ -231,7 +231,7 @@ void CStorageDlg::OnTest() {
         return;
     TakeEndpoint();
     const StorageForm form = Form();
-    const CError error = CheckStorageForm(form, m_settings->m_secret_key);
+    const CError error = CheckStorageForm(form, m_settings->m_secret_key, m_settings->m_secret_problem);
     if (error.IsError()) {
         kit::ShowError(error, this, AppName, 0);
         return;

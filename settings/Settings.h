@@ -13,6 +13,9 @@ struct Settings {
     StorageAccount m_account;
     QString m_user_id;
     QString m_secret_key; // the account's, kept in the keyring
+    // Why the keyring gave no secret key when it was last asked: it is locked or cannot be reached.
+    // Empty when it answered, with the key or without one.
+    QString m_secret_problem;
     QString m_acl;
     int m_jpeg_quality = 0;
     int m_max_image_size = 0;

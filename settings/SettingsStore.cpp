@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -30,7 +32,8 @@ struct ChoiceField {
     std::span<const int> choices;
 };
 
-// A field of the account: a text, a switch stored as "1" or "0", or a choice.
+// A field of the account: a text, a switch stored as "1" or "0" (read as QSettings' "true" and
+// "false" too), or a choice.
 using AccountField = std::variant<QString*, bool*, ChoiceField>;
 
 struct AccountValue {
@@ -66,18 +69,71 @@ QString storedText(const AccountField& field) {
     return QString::number(*std::get<ChoiceField>(field).field);
 }
 
-void takeStoredText(const AccountField& field, const QString& text) {
+std::optional<bool> switchOf(const QString& text) {
+    if (text == u"1" || text.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    if (text == u"0" || text.compare(u"false", Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+// Takes a stored text into the field; false when the text is none of the field's forms, which
+// leaves the field as it was.
+bool takeStoredText(const AccountField& field, const QString& text) {
     if (const auto* value = std::get_if<QString*>(&field)) {
         **value = text;
-    } else if (const auto* on = std::get_if<bool*>(&field)) {
-        if (text == u"1" || text == u"0")
-            **on = text == u"1";
-    } else {
-        const ChoiceField& choice = std::get<ChoiceField>(field);
-        for (const int value : choice.choices)
-            if (text == QString::number(value))
-                *choice.field = value;
+        return true;
     }
+    if (const auto* on = std::get_if<bool*>(&field)) {
+        const std::optional<bool> stored = switchOf(text);
+        if (stored)
+            **on = *stored;
+        return stored.has_value();
+    }
+    const ChoiceField& choice = std::get<ChoiceField>(field);
+    for (const int value : choice.choices)
+        if (text == QString::number(value)) {
+            *choice.field = value;
+            return true;
+        }
+    return false;
+}
+
+// The line that says which stored value was not understood, and what is used instead.
+QString notUnderstoodLine(const char* name, const QString& text, const AccountField& field) {
+    if (std::holds_alternative<bool*>(field))
+        return FormatText("%s=%s: a switch is 1 or 0 (true or false); %s is used.", name, text,
+                          storedText(field));
+    QStringList choices;
+    for (const int value : std::get<ChoiceField>(field).choices)
+        choices.append(QString::number(value));
+    return FormatText("%s=%s: it is %s; %s is used.", name, text, choices.join(QStringLiteral(" or ")),
+                      storedText(field));
+}
+
+// What the program makes of a stored text of the account's value at index, as the text it would
+// store: a switch or choice that is not understood stands for the account's default.
+QString accountValueReadAs(std::size_t index, const QString& text) {
+    StorageAccount fresh;
+    const AccountField field = accountValues(fresh)[index].field;
+    takeStoredText(field, text);
+    return storedText(field);
+}
+
+struct NumberValue {
+    int fallback;
+    int min;
+    int max;
+};
+constexpr NumberValue JpegQualityValue{defaults::JpegQuality, limits::MinJpegQuality, limits::MaxJpegQuality};
+constexpr NumberValue MaxImageSizeValue{defaults::MaxImageSize, limits::MinImageSize, limits::MaxImageSize};
+
+// A stored number: its leading decimal brought into the range the dialog takes, which Convert
+// relies on; the default when the store holds none.
+int storedNumber(const QString& text, const NumberValue& value) {
+    if (text.isEmpty())
+        return value.fallback;
+    return std::clamp(LeadingNumber(text), value.min, value.max);
 }
 
 } // namespace
@@ -148,12 +204,14 @@ SettingsStore::SettingsStore(Settings* settings, std::unique_ptr<RegistryStore> 
 
 CError SettingsStore::ReadRegistryString(const QString& keyPath, const QString& name, QString& text) {
     if (keyPath == RegistryRoot && name == SecretKeyName) {
-        const QString secret = m_secrets->ReadSecret(name);
+        const SecretLookup lookup = m_secrets->ReadSecret(name);
         CError error;
-        if (secret.isEmpty())
+        if (lookup.secret.isEmpty()) {
             error.SetError();
-        else
-            text = secret;
+            error.AddText(lookup.problem);
+        } else {
+            text = lookup.secret;
+        }
         return error;
     }
     return m_store->ReadRegistryString(keyPath, name, text);
@@ -173,6 +231,12 @@ CError SettingsStore::WriteRegistryString(const QString& keyPath, const QString&
     return m_store->WriteRegistryString(keyPath, name, text);
 }
 
+void SettingsStore::ReadSecretKey() {
+    const SecretLookup lookup = m_secrets->ReadSecret(SecretKeyName);
+    m_settings->m_secret_key = lookup.secret;
+    m_settings->m_secret_problem = lookup.problem;
+}
+
 bool SettingsStore::readValue(const QString& keyPath, const char* name, QString& text) {
     QString value;
     if (ReadRegistryString(keyPath, QString::fromUtf8(name), value).IsError() || value.isEmpty())
@@ -181,12 +245,10 @@ bool SettingsStore::readValue(const QString& keyPath, const char* name, QString&
     return true;
 }
 
-bool SettingsStore::readNumber(const char* name, int& number) {
+QString SettingsStore::readText(const char* name) {
     QString text;
-    if (!readValue(RegistryRoot, name, text))
-        return false;
-    number = LeadingNumber(text);
-    return true;
+    readValue(RegistryRoot, name, text);
+    return text;
 }
 
 CError SettingsStore::LoadSettings() {
@@ -197,22 +259,25 @@ CError SettingsStore::LoadSettings() {
         s.m_convert_folder = DefaultConvertFolder();
     CError folderError = PrepareConvertFolder(s.m_convert_folder);
 
+    // Values edited by hand that the program cannot take as written; it says so once, here.
+    m_not_understood.clear();
     StorageAccount& account = s.m_account;
     for (const AccountValue& value : accountValues(account)) {
         QString text;
         if (!readValue(RegistryRoot, value.name, text))
             continue;
-        takeStoredText(value.field, text);
+        if (!takeStoredText(value.field, text))
+            m_not_understood.append(notUnderstoodLine(value.name, text, value.field));
         account.optionsStored = account.optionsStored || value.option;
     }
-    if (!readNumber("m_jpeg_quality", s.m_jpeg_quality))
-        s.m_jpeg_quality = defaults::JpegQuality;
-    if (!readNumber("m_max_image_size", s.m_max_image_size))
-        s.m_max_image_size = defaults::MaxImageSize;
-    // A value edited by hand is brought into the ranges the dialog takes, which Convert relies on.
-    s.m_jpeg_quality = std::clamp(s.m_jpeg_quality, limits::MinJpegQuality, limits::MaxJpegQuality);
-    s.m_max_image_size = std::clamp(s.m_max_image_size, limits::MinImageSize, limits::MaxImageSize);
-    readValue(RegistryRoot, "m_secret_key", s.m_secret_key);
+    s.m_jpeg_quality = storedNumber(readText("m_jpeg_quality"), JpegQualityValue);
+    const QString maxImageSize = readText("m_max_image_size");
+    s.m_max_image_size = storedNumber(maxImageSize, MaxImageSizeValue);
+    // Every picture would be fitted into nothing; a size above the largest only costs time.
+    if (!maxImageSize.isEmpty() && LeadingNumber(maxImageSize) < limits::MinImageSize)
+        m_not_understood.append(FormatText("m_max_image_size=%s: the smallest size is %d, which is used.",
+                                           maxImageSize, limits::MinImageSize));
+    ReadSecretKey();
 
     s.m_acl = QString::fromUtf8(defaults::Acl);
     s.m_version_url = DefaultVersionUrl();
@@ -231,7 +296,20 @@ CError SettingsStore::LoadSettings() {
         folderError.SetError();
         folderError.AddText(namesError.GetText());
     }
+    if (const CError notUnderstood = NotUnderstood(); notUnderstood.IsError()) {
+        folderError.SetError();
+        folderError.AddText(notUnderstood.GetText());
+    }
     return folderError;
+}
+
+CError SettingsStore::NotUnderstood() const {
+    if (m_not_understood.isEmpty())
+        return {};
+    CError error = ErrorWithText(m_not_understood.join(QStringLiteral("\r\n")));
+    error.AddFormat("Not understood in the settings file %s, and left as written there:",
+                    m_store->Location(RegistryRoot));
+    return error;
 }
 
 CError SettingsStore::SaveSettings() {
@@ -240,19 +318,34 @@ CError SettingsStore::SaveSettings() {
         const char* name;
         QString text;
         bool option = false;
+        // What the program makes of a stored text, as the text it would store; where that is the
+        // field's text already, the value stays as written, by hand perhaps. Only switches, choices
+        // and numbers have one: a text reads as itself.
+        std::function<QString(const QString&)> readAs = nullptr;
     };
     std::vector<Stored> values = {{"m_convert_folder", s.m_convert_folder}};
     StorageAccount account = s.m_account;
-    for (const AccountValue& value : accountValues(account)) {
+    const auto accountList = accountValues(account);
+    for (std::size_t i = 0; i < accountList.size(); ++i) {
+        const AccountValue& value = accountList[i];
         // A store from before the options gains none; one that holds them gets every one explicitly.
-        if (!value.option || account.optionsStored)
-            values.push_back({value.name, storedText(value.field), value.option});
+        if (value.option && !account.optionsStored)
+            continue;
+        std::function<QString(const QString&)> readAs = nullptr;
+        if (!std::holds_alternative<QString*>(value.field))
+            readAs = [i](const QString& text) { return accountValueReadAs(i, text); };
+        values.push_back({value.name, storedText(value.field), value.option, readAs});
     }
+    const auto numberReadAs = [](NumberValue number) {
+        return [number](const QString& text) { return FormatText("%d", storedNumber(text, number)); };
+    };
     values.insert(values.end(), {
                                     {"m_secret_key", s.m_secret_key},
                                     {"m_acl", s.m_acl},
-                                    {"m_jpeg_quality", FormatText("%d", s.m_jpeg_quality)},
-                                    {"m_max_image_size", FormatText("%d", s.m_max_image_size)},
+                                    {"m_jpeg_quality", FormatText("%d", s.m_jpeg_quality), false,
+                                     numberReadAs(JpegQualityValue)},
+                                    {"m_max_image_size", FormatText("%d", s.m_max_image_size), false,
+                                     numberReadAs(MaxImageSizeValue)},
                                     {"m_version_url", s.m_version_url},
                                     {"m_version", s.m_version},
                                     {"m_message", s.m_message},
@@ -262,10 +355,12 @@ CError SettingsStore::SaveSettings() {
                                 });
 
     CError error;
-    for (const auto& [name, text, option] : values) {
+    for (const auto& [name, text, option, readAs] : values) {
         if (error.IsError())
             break;
         const QString key = QString::fromUtf8(name);
+        if (readAs && storedAs(key, readAs) == text)
+            continue;
         if (!text.isEmpty()) {
             error = WriteRegistryString(RegistryRoot, key, text);
             continue;
@@ -281,6 +376,13 @@ CError SettingsStore::SaveSettings() {
     if (error.IsError())
         error.AddText(QStringLiteral("Save config error"));
     return error;
+}
+
+QString SettingsStore::storedAs(const QString& name, const std::function<QString(const QString&)>& readAs) {
+    QString stored;
+    if (m_store->ReadRegistryString(RegistryRoot, name, stored).IsError() || stored.isEmpty())
+        return {}; // nothing to keep: the value is written
+    return readAs(stored);
 }
 
 namespace {

@@ -5,7 +5,9 @@
 #include "settings/Settings.h"
 
 #include <QRect>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,9 +19,18 @@ public:
                            std::unique_ptr<SecretStore> secrets = nullptr);
 
     // Reads every value, taking the default for each one that is missing, and creates the convert
-    // folder when it does not exist yet. The error is that folder's: loading goes on without it.
+    // folder when it does not exist yet. The error is that folder's, the account names' and
+    // NotUnderstood's: loading goes on without them.
     CError LoadSettings();
+    // Writes every value; one whose stored text the program reads as the value it has stays as
+    // written, so that a value that loading did not understand is never replaced by its default.
     CError SaveSettings();
+    // The values that the last loading did not understand, each with what it used instead; success
+    // when there were none.
+    CError NotUnderstood() const;
+    // Asks the keyring for the secret key again, as loading does: for when it was locked or could not
+    // be reached then. The record's m_secret_problem says why there is none.
+    void ReadSecretKey();
     static QString NewUserId();
 
     // The main window's place on the screen, kept apart from the settings record: it is written only
@@ -34,11 +45,15 @@ private:
     // Reads one value; returns true and sets the text only when it exists and is not empty. A value
     // that cannot be read counts as one the store does not hold.
     bool readValue(const QString& keyPath, const char* name, QString& text);
-    bool readNumber(const char* name, int& number);
+    // The text of a value under RegistryRoot; empty when missing.
+    QString readText(const char* name);
+    // What the stored value of the name reads as; empty when the store holds none.
+    QString storedAs(const QString& name, const std::function<QString(const QString&)>& readAs);
 
     Settings* m_settings;
     std::unique_ptr<RegistryStore> m_store;
     std::unique_ptr<SecretStore> m_secrets;
+    QStringList m_not_understood;
 };
 
 // The stored text of a window's place, "left,top,width,height", and back; a size must not be empty.

@@ -18,10 +18,10 @@ StorageForm StorageFormOf(const Settings& settings) {
     return form;
 }
 
-CError CheckStorageForm(const StorageForm& form, const QString& storedSecret) {
+CError CheckStorageForm(const StorageForm& form, const QString& storedSecret, const QString& secretProblem) {
     if (CError error = CheckEnteredNames(form.account.server, form.account.bucket); error.IsError())
         return error;
-    if (CError error = CheckEnteredKeys(form.account.accessKey, form.secretKey, storedSecret);
+    if (CError error = CheckEnteredKeys(form.account.accessKey, form.secretKey, storedSecret, secretProblem);
         error.IsError())
         return error;
     const QString base = form.account.publicUrlBase.toLower();

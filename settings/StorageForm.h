@@ -23,8 +23,10 @@ struct StorageForm {
 StorageForm StorageFormOf(const Settings& settings);
 
 // Fails with the message for the user when the values cannot be taken, checked in the order the
-// dialog shows the fields; storedSecret is the keyring's, which an empty secret field keeps.
-CError CheckStorageForm(const StorageForm& form, const QString& storedSecret);
+// dialog shows the fields; storedSecret is the keyring's, which an empty secret field keeps, and
+// secretProblem why the keyring gave none.
+CError CheckStorageForm(const StorageForm& form, const QString& storedSecret,
+                        const QString& secretProblem = {});
 
 // Takes the account into the record, its options as explicit values so that they are stored once
 // saved; the secret only when one was typed.

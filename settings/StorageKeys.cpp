@@ -14,6 +14,8 @@ CError CheckStorageKeys(const Settings& settings) {
         return ErrorWithText(QString::fromUtf8("The storage account has no access key id.\r\nPlease choose "
                                                "Storage\u2026 in the menu and enter the access key id."));
     case StorageKey::SecretKey:
+        if (!settings.m_secret_problem.isEmpty())
+            return ErrorWithText(settings.m_secret_problem);
         return ErrorWithText(QString::fromUtf8("The storage account has no secret key in the keyring.\r\n"
                                                "Please choose Storage\u2026 in the menu and enter the "
                                                "secret key."));
@@ -23,12 +25,15 @@ CError CheckStorageKeys(const Settings& settings) {
     return {};
 }
 
-CError CheckEnteredKeys(const QString& accessKey, const QString& typedSecret, const QString& storedSecret) {
+CError CheckEnteredKeys(const QString& accessKey, const QString& typedSecret, const QString& storedSecret,
+                        const QString& secretProblem) {
     switch (MissingKeyOf(accessKey, typedSecret.isEmpty() ? storedSecret : typedSecret)) {
     case StorageKey::AccessKeyId:
         return ErrorWithText(QString::fromUtf8(
             "Access key id is empty.\r\nPlease enter the access key id of your storage account."));
     case StorageKey::SecretKey:
+        if (!secretProblem.isEmpty())
+            return ErrorWithText(secretProblem);
         return ErrorWithText(QString::fromUtf8("Secret key is empty, and the keyring holds none.\r\nPlease "
                                                "enter the secret key that belongs to the access key id."));
     case StorageKey::None:

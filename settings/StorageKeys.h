@@ -14,9 +14,12 @@ enum class StorageKey { None, AccessKeyId, SecretKey };
 StorageKey MissingKeyOf(const QString& accessKey, const QString& secretKey);
 
 // Before an upload, from the window or the command line: fails when the record's account lacks a
-// key, with the message that says where to enter it.
+// key, with the message that says where to enter it; a secret key that the keyring could not give
+// has the keyring's problem as its message instead.
 CError CheckStorageKeys(const Settings& settings);
 
 // The same rule for the storage dialog's fields, in the dialog's words: an empty secret field keeps
-// the secret in the keyring, so only an empty field without one is missing.
-CError CheckEnteredKeys(const QString& accessKey, const QString& typedSecret, const QString& storedSecret);
+// the secret in the keyring, so only an empty field without one is missing. Where the keyring could
+// not say whether it holds one (secretProblem), that is said instead.
+CError CheckEnteredKeys(const QString& accessKey, const QString& typedSecret, const QString& storedSecret,
+                        const QString& secretProblem = {});

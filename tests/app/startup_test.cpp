@@ -92,6 +92,30 @@ TEST_F(StartupTest, UncreatableConvertFolderEndsStartup) {
     EXPECT_EQ(messages[1].text, "Not a directory");
 }
 
+// Start-up saves the settings right after loading them; values written by hand that it could not
+// read are said once and stay in the file as they were.
+TEST_F(StartupTest, HandWrittenValuesItCannotReadAreShownOnceAndKeptAsWritten) {
+    user.writeValue(user.appFile(), "m_https", "yes");
+    user.writeValue(user.appFile(), "m_path_style", "TRUE");
+    user.writeValue(user.appFile(), "m_max_image_size", "-300");
+    TestableDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog());
+    const auto messages = presenter.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Not understood in the settings file " + user.appFile() +
+                                    ", and left as written there:\r\n"
+                                    "\tm_https=yes: a switch is 1 or 0 (true or false); 0 is used.\r\n"
+                                    "\tm_max_image_size=-300: the smallest size is 1, which is used.");
+    EXPECT_EQ(messages[0].caption, "Glintpost");
+    EXPECT_FALSE(dlg.settings().m_account.options.https);
+    EXPECT_TRUE(dlg.settings().m_account.options.pathStyle);
+    EXPECT_EQ(dlg.settings().m_max_image_size, 1);
+    EXPECT_EQ(user.readValue(user.appFile(), "m_https"), "yes");
+    EXPECT_EQ(user.readValue(user.appFile(), "m_path_style"), "TRUE");
+    EXPECT_EQ(user.readValue(user.appFile(), "m_max_image_size"), "-300");
+    EXPECT_EQ(user.readValue(user.appFile(), "m_public_acl"), "1") << "the options are stored once one is";
+}
+
 TEST_F(StartupTest, OnlyOwnFilesAreCleanedFromTheConvertFolder) {
     QDir().mkpath(convertFolder);
     const QStringList own = {"0123456789abcdef0123456789abcdef.png", "fedcba9876543210fedcba9876543210.jpg",

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(, StoredGeometry, testing::ValuesIn(storedCases),
 // The keyring is shared with tests that write to it; these cases need none.
 class NoSecrets final : public SecretStore {
 public:
-    QString ReadSecret(const QString&) override { return {}; }
+    SecretLookup ReadSecret(const QString&) override { return {}; }
     bool WriteSecret(const QString&, const QString&, QString&) override { return true; }
 };
 

@@ -74,7 +74,7 @@ protected:
     void store(const char* name, const QString& value) { user->writeValue(user->appFile(), name, value); }
     QString stored(const char* name) const { return user->readValue(user->appFile(), name); }
     bool isStored(const char* name) const { return user->hasValue(user->appFile(), name); }
-    static QString keyring() { return KeyringSecretStore().ReadSecret(SecretName); }
+    static QString keyring() { return KeyringSecretStore().ReadSecret(SecretName).secret; }
 
     // Loads the record from the store and opens the dialog on it without its modal loop, as DoModal
     // does before waiting.

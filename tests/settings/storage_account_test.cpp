@@ -16,9 +16,13 @@ class StorageAccountInTheStore : public testing::Test {
 protected:
     void SetUp() override { InitAppStrings(); }
 
-    StorageAccount load() {
+    // The account as loaded, and what loading said of the values it did not understand.
+    StorageAccount load(QString* said = nullptr) {
         Settings settings;
-        SettingsStore(&settings).LoadSettings();
+        SettingsStore store(&settings);
+        store.LoadSettings();
+        if (said)
+            *said = store.NotUnderstood().GetText();
         return settings.m_account;
     }
 
@@ -33,6 +37,7 @@ TEST_F(StorageAccountInTheStore, UnsetOptionsKeepTheFirstBehaviour) {
         const char* name;
         std::vector<std::pair<const char*, const char*>> stored; // on top of the legacy values
         StorageAccount expected;
+        const char* said = ""; // FILE for the settings file
     } cases[] = {
         {"store from before the options",
          {},
@@ -55,7 +60,10 @@ TEST_F(StorageAccountInTheStore, UnsetOptionsKeepTheFirstBehaviour) {
          {.server = "s3.eu-west-1.amazonaws.com",
           .bucket = "bkt",
           .accessKey = "AKID",
-          .optionsStored = true}},
+          .optionsStored = true},
+         "Not understood in the settings file FILE, and left as written there:\r\n"
+         "\tm_signature=3: it is 2 or 4; 2 is used.\r\n"
+         "\tm_https=yes: a switch is 1 or 0 (true or false); 0 is used."},
         {"empty values are absent ones",
          {{"m_upload_server", ""}, {"m_bucket", ""}, {"m_region", ""}, {"m_public_url_base", ""}},
          {.accessKey = "AKID"}},
@@ -66,7 +74,9 @@ TEST_F(StorageAccountInTheStore, UnsetOptionsKeepTheFirstBehaviour) {
             own.writeValue(own.appFile(), name, value);
         for (const auto& [name, value] : c.stored)
             own.writeValue(own.appFile(), name, value);
-        EXPECT_EQ(load(), c.expected) << c.name;
+        QString said;
+        EXPECT_EQ(load(&said), c.expected) << c.name;
+        EXPECT_EQ(said, QString::fromUtf8(c.said).replace("FILE", own.appFile())) << c.name;
     }
 }
 

@@ -275,6 +275,10 @@ TEST(StorageKeys, NameTheMissingKeyWhereItIsEntered) {
                                        "Storage\u2026 in the menu and enter the access key id.";
     constexpr char StoredSecret[] = "The storage account has no secret key in the keyring.\r\nPlease "
                                     "choose Storage\u2026 in the menu and enter the secret key.";
+    // Why the keyring gave no secret, as loading puts it into the record.
+    constexpr char Locked[] =
+        "The keyring is locked: its unlock prompt was not answered within 30 seconds.\r\n"
+        "Please unlock the keyring, then try again.";
     const struct {
         const char* name;
         const char* accessKey;
@@ -282,21 +286,26 @@ TEST(StorageKeys, NameTheMissingKeyWhereItIsEntered) {
         const char* storedSecret;
         const char* entered; // the dialog's message; empty when the keys can be taken
         const char* stored;  // the message before an upload of the record's account
+        const char* secretProblem = "";
     } cases[] = {
         {"both keys, the secret in the keyring", "AKID", "", "stored", "", ""},
         {"a typed secret is not yet the record's", "AKID", "typed", "", "", StoredSecret},
         {"no secret anywhere", "AKID", "", "", EnteredSecret, StoredSecret},
         {"no access key id", "", "typed", "stored", EnteredAccessKey, StoredAccessKey},
         {"neither key: the access key id is named", "", "", "", EnteredAccessKey, StoredAccessKey},
+        {"the keyring did not say whether it holds one", "AKID", "", "", Locked, Locked, Locked},
+        {"a typed secret, the keyring locked", "AKID", "typed", "", "", Locked, Locked},
+        {"no access key id, the keyring locked", "", "", "", EnteredAccessKey, StoredAccessKey, Locked},
     };
     for (const auto& c : cases) {
-        const CError entered = CheckEnteredKeys(c.accessKey, c.typedSecret, c.storedSecret);
+        const CError entered = CheckEnteredKeys(c.accessKey, c.typedSecret, c.storedSecret, c.secretProblem);
         EXPECT_EQ(entered.IsError(), *c.entered != '\0') << c.name;
         EXPECT_EQ(entered.GetText(), QString::fromUtf8(c.entered)) << c.name;
 
         Settings record;
         record.m_account.accessKey = c.accessKey;
         record.m_secret_key = c.storedSecret;
+        record.m_secret_problem = c.secretProblem;
         const CError stored = CheckStorageKeys(record);
         EXPECT_EQ(stored.IsError(), *c.stored != '\0') << c.name;
         EXPECT_EQ(stored.GetText(), QString::fromUtf8(c.stored)) << c.name;

@@ -100,6 +100,80 @@ INSTANTIATE_TEST_SUITE_P(Texts, StoredNumbers,
                                          NumberCase{"99999999999", 100, 2000}),
                          [](const auto& info) { return "case_" + std::to_string(info.index); });
 
+// The same text written by hand into a switch and into the maximum size: what is used, what loading
+// says of it, and what the file holds once the settings are saved, as the window does at every start.
+struct HandWrittenCase {
+    const char* name;
+    const char* stored;
+    bool https;
+    int maxImageSize;
+    const char* said; // FILE for the settings file's path; empty when nothing is said
+    const char* httpsAfterSave;
+    const char* sizeAfterSave;
+};
+
+void PrintTo(const HandWrittenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HandWrittenValues : public StoreTest, public testing::WithParamInterface<HandWrittenCase> {};
+
+TEST_P(HandWrittenValues, AreUsedAsUnderstoodAndKeptAsWritten) {
+    const HandWrittenCase& c = GetParam();
+    user.writeValue(user.appFile(), "m_https", c.stored);
+    user.writeValue(user.appFile(), "m_max_image_size", c.stored);
+    auto store = makeStore();
+    const CError loaded = store.LoadSettings();
+    EXPECT_EQ(settings.m_account.options.https, c.https);
+    EXPECT_EQ(settings.m_max_image_size, c.maxImageSize);
+    EXPECT_EQ(loaded.GetText(), QString::fromUtf8(c.said).replace("FILE", user.appFile()));
+    EXPECT_EQ(loaded.IsError(), *c.said != '\0');
+    EXPECT_EQ(store.NotUnderstood().GetText(), loaded.GetText());
+
+    ASSERT_FALSE(store.SaveSettings().IsError());
+    EXPECT_EQ(user.readValue(user.appFile(), "m_https"), c.httpsAfterSave);
+    EXPECT_EQ(user.readValue(user.appFile(), "m_max_image_size"), c.sizeAfterSave);
+}
+
+const HandWrittenCase handWrittenCases[] = {
+    {"OldSwitchOn", "1", true, 1, "", "1", "1"},
+    {"OldSwitchOff", "0", false, 1,
+     "Not understood in the settings file FILE, and left as written there:\r\n"
+     "\tm_max_image_size=0: the smallest size is 1, which is used.",
+     "0", "0"},
+    {"QSettingsTrue", "true", true, 1,
+     "Not understood in the settings file FILE, and left as written there:\r\n"
+     "\tm_max_image_size=true: the smallest size is 1, which is used.",
+     "true", "true"},
+    {"UpperCaseTrue", "TRUE", true, 1,
+     "Not understood in the settings file FILE, and left as written there:\r\n"
+     "\tm_max_image_size=TRUE: the smallest size is 1, which is used.",
+     "TRUE", "TRUE"},
+    {"MixedCaseFalse", "False", false, 1,
+     "Not understood in the settings file FILE, and left as written there:\r\n"
+     "\tm_max_image_size=False: the smallest size is 1, which is used.",
+     "False", "False"},
+    {"Yes", "yes", false, 1,
+     "Not understood in the settings file FILE, and left as written there:\r\n"
+     "\tm_https=yes: a switch is 1 or 0 (true or false); 0 is used.\r\n"
+     "\tm_max_image_size=yes: the smallest size is 1, which is used.",
+     "yes", "yes"},
+    {"Two", "2", false, 2,
+     "Not understood in the settings file FILE, and left as written there:\r\n"
+     "\tm_https=2: a switch is 1 or 0 (true or false); 0 is used.",
+     "2", "2"},
+    {"Negative", "-300", false, 1,
+     "Not understood in the settings file FILE, and left as written there:\r\n"
+     "\tm_https=-300: a switch is 1 or 0 (true or false); 0 is used.\r\n"
+     "\tm_max_image_size=-300: the smallest size is 1, which is used.",
+     "-300", "-300"},
+    // Empty is absent: the defaults, said by nobody, and the size written as every save writes it.
+    {"Empty", "", false, 500, "", "", "500"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, HandWrittenValues, testing::ValuesIn(handWrittenCases),
+                         [](const testing::TestParamInfo<HandWrittenCase>& info) { return info.param.name; });
+
 TEST_F(StoreTest, EmptyValueCountsAsMissingAndTrailingNulIsCut) {
     user.writeValue(user.appFile(), "m_upload_server", "");
     user.writeValue(user.appFile(), "m_bucket", QString("bkt") + QChar(u'\0'));

@@ -113,6 +113,7 @@ struct CommandCase {
     std::vector<Served> served; // one for each ADDR, in order
     bool withSecret = true;
     bool withoutDisplay = false;
+    const char* maxImageSize = nullptr; // as written in the settings file by hand
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) {
@@ -134,6 +135,8 @@ protected:
         user.writeValue(user.appFile(), "m_bucket", bucket());
         user.writeValue(user.appFile(), "m_access_key", accessKey());
         user.writeValue(user.makerFile(), "i", StoredUserId);
+        if (c.maxImageSize)
+            user.writeValue(user.appFile(), "m_max_image_size", QString::fromLatin1(c.maxImageSize));
         for (const QString& argument : c.arguments)
             if (!argument.startsWith("--"))
                 writeFixture(argument);
@@ -191,6 +194,7 @@ protected:
             escaped.replace("ADDR\\." + extension, "(" + address + "[0-9a-f]{32}\\." + extension + ")");
         escaped.replace("CONVERTED",
                         QRegularExpression::escape(convert.path()) + "/upload/[0-9a-f]{32}\\.[a-z]+");
+        escaped.replace("SETTINGS", QRegularExpression::escape(user.appFile()));
         escaped.replace("\\#", "[0-9]+"); // a port or a time
         return QRegularExpression(QRegularExpression::anchoredPattern(escaped));
     }
@@ -318,6 +322,18 @@ const CommandCase commandCases[] = {
      Photo + Photo + Photo,
      "",
      {{"jpeg", 1, 500}, {"jpeg", 1, 500}, {"jpeg", 500, 1}}},
+    // Even a maximum size of 0 written by hand leaves a picture to upload, at the smallest size.
+    {"MaximumSizeOfZero",
+     Server::S3rver,
+     {"photo.png"},
+     0,
+     Photo,
+     "glintpost: Not understood in the settings file SETTINGS, and left as written there: "
+     "m_max_image_size=0: the smallest size is 1, which is used.\n",
+     {{"jpeg", 1, 1}},
+     true,
+     false,
+     "0"},
     {"PictureWhoseRowsCannotBeMade",
      Server::S3rver,
      {"wide.bmp", "photo.png"},

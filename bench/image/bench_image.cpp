@@ -174,7 +174,7 @@ void BM_RepaintWhileScrolling(benchmark::State& state) {
     LargePictures& pictures = largePictures();
     if (source == JpegFile) {
         if (const CError error = preview.LoadDroppedFile(pictures.jpegPath); error.IsError()) {
-            state.SkipWithError(error.GetText().toStdString());
+            state.SkipWithError(error.GetText().toStdString().c_str());
             return;
         }
     } else {

@@ -18,10 +18,11 @@ bootstrap-demo:
 	scripts/bootstrap demo
 
 # The demo's build leaves the tests out where their framework is not installed; every other build
-# has them.
+# has them, and builds the benchmarks too, so that a change that breaks one fails `make test` (which
+# never runs them: `make bench` does, in a Release build of its own).
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 configure: bootstrap
-	$(CONFIGURE) -DGLINTPOST_TESTS=ON
+	$(CONFIGURE) -DGLINTPOST_TESTS=ON -DGLINTPOST_BENCH=ON
 
 configure-demo: bootstrap-demo
 	$(CONFIGURE)

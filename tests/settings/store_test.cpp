@@ -1,6 +1,7 @@
 #include "base/AppStrings.h"
 #include "settings/SettingsStore.h"
 
+#include "tests/settings/AccountPrinting.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempUserStore.h"
 
@@ -197,6 +198,82 @@ TEST_F(StoreTest, FixedValuesIgnoreTheStoreAndOldMessageSurvives) {
     ASSERT_FALSE(store.SaveSettings().IsError());
     EXPECT_EQ(user.readValue(user.appFile(), "m_message"), "older news");
     EXPECT_EQ(user.readValue(user.appFile(), "m_acl"), "public-read");
+}
+
+// Each stored value on its own, set unlike its default: saving puts it under its own name, and
+// loading brings it back into its own field and no other. A value written, read or left out under
+// another value's name shows here.
+TEST_F(StoreTest, EachValueIsSavedUnderItsNameAndLoadedIntoItsField) {
+    enum class Where { SettingsFile, UserIdFile, Keyring };
+    QTemporaryDir folders;
+    const struct {
+        const char* name;
+        std::function<void(Settings&)> change;
+        Where where;
+        const char* stored;   // FOLDER for the temporary folder; nothing for the keyring
+        bool readBack = true; // false: only written, and loading sets the fixed value again
+    } cases[] = {
+        {"m_convert_folder", [&](Settings& s) { s.m_convert_folder = folders.path() + "/pictures/"; },
+         Where::SettingsFile, "FOLDER/pictures/"},
+        {"m_upload_server", [](Settings& s) { s.m_account.server = "s3.example.com:9000"; },
+         Where::SettingsFile, "s3.example.com:9000"},
+        {"m_bucket", [](Settings& s) { s.m_account.bucket = "row-bucket"; }, Where::SettingsFile,
+         "row-bucket"},
+        {"m_access_key", [](Settings& s) { s.m_account.accessKey = "AKIDEXAMPLE"; }, Where::SettingsFile,
+         "AKIDEXAMPLE"},
+        {"m_region", [](Settings& s) { s.m_account.options.region = "eu-central-1"; }, Where::SettingsFile,
+         "eu-central-1"},
+        {"m_signature", [](Settings& s) { s.m_account.options.signature = 4; }, Where::SettingsFile, "4"},
+        {"m_https", [](Settings& s) { s.m_account.options.https = true; }, Where::SettingsFile, "1"},
+        {"m_path_style", [](Settings& s) { s.m_account.options.pathStyle = true; }, Where::SettingsFile, "1"},
+        {"m_public_acl", [](Settings& s) { s.m_account.options.publicAcl = false; }, Where::SettingsFile,
+         "0"},
+        {"m_public_url_base", [](Settings& s) { s.m_account.publicUrlBase = "https://cdn.example.com"; },
+         Where::SettingsFile, "https://cdn.example.com"},
+        {"m_secret_key", [](Settings& s) { s.m_secret_key = "rowSecretKeyEXAMPLE"; }, Where::Keyring, ""},
+        {"m_acl", [](Settings& s) { s.m_acl = "private"; }, Where::SettingsFile, "private", false},
+        {"m_jpeg_quality", [](Settings& s) { s.m_jpeg_quality = 42; }, Where::SettingsFile, "42"},
+        {"m_max_image_size", [](Settings& s) { s.m_max_image_size = 1234; }, Where::SettingsFile, "1234"},
+        {"m_version_url", [](Settings& s) { s.m_version_url = "http://127.0.0.1/version.txt"; },
+         Where::SettingsFile, "http://127.0.0.1/version.txt", false},
+        {"m_version", [](Settings& s) { s.m_version = "0.9"; }, Where::SettingsFile, "0.9", false},
+        {"m_message", [](Settings& s) { s.m_message = "news"; }, Where::SettingsFile, "news"},
+        {"m_download_url", [](Settings& s) { s.m_download_url = "https://example.com/download"; },
+         Where::SettingsFile, "https://example.com/download"},
+        {"m_home_url", [](Settings& s) { s.m_home_url = "https://example.com/home"; }, Where::SettingsFile,
+         "https://example.com/home"},
+        {"m_help_url", [](Settings& s) { s.m_help_url = "https://example.com/help"; }, Where::SettingsFile,
+         "https://example.com/help"},
+        {"i", [](Settings& s) { s.m_user_id = "0123456789abcdef"; }, Where::UserIdFile, "fedcba9876543210"},
+    };
+    for (const auto& c : cases) {
+        TempUserStore own;
+        Settings settings;
+        SettingsStore store(&settings);
+        store.LoadSettings();
+        settings.m_account.optionsStored = true;
+        Settings expected = settings;
+        c.change(settings);
+        if (c.readBack)
+            c.change(expected);
+        ASSERT_FALSE(store.SaveSettings().IsError()) << c.name;
+
+        const QString stored = QString::fromUtf8(c.stored).replace("FOLDER", folders.path());
+        switch (c.where) {
+        case Where::SettingsFile:
+            EXPECT_EQ(own.readValue(own.appFile(), c.name), stored) << c.name;
+            break;
+        case Where::UserIdFile:
+            EXPECT_EQ(own.readValue(own.makerFile(), c.name), stored) << c.name;
+            break;
+        case Where::Keyring:
+            EXPECT_FALSE(own.hasValue(own.appFile(), c.name)) << c.name;
+            break;
+        }
+        Settings reloaded;
+        SettingsStore(&reloaded).LoadSettings();
+        EXPECT_EQ(reloaded, expected) << c.name;
+    }
 }
 
 TEST_F(StoreTest, StoreFilesAreReadableByTheUserOnly) {

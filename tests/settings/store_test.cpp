@@ -406,7 +406,7 @@ TEST(NewUserId, SixteenLowerCaseHexDigits) {
 }
 
 // A line break in the bucket once went on the wire as extra header lines. The value stays in the
-// record for the user to correct, and the load says which setting is wrong.
+// record for the user to correct, and the load says which of the storage dialog's fields is wrong.
 TEST_F(StoreTest, ABadServerOrBucketIsReportedByName) {
     const struct {
         const char* name;
@@ -414,13 +414,11 @@ TEST_F(StoreTest, ABadServerOrBucketIsReportedByName) {
         const char* message;
     } cases[] = {
         {"m_bucket", "bkt\r\nX-Injected: yes",
-         "The bucket setting (m_bucket) is wrong.\r\nA bucket name has 3 to 63 lower-case letters, digits, "
-         "dots "
-         "and hyphens, and starts and ends with a letter or a digit."},
+         "Bucket is wrong.\r\nPlease enter the name of the bucket: 3 to 63 lower-case letters, digits, dots "
+         "and hyphens, starting and ending with a letter or a digit."},
         {"m_upload_server", "s3.example.com/evil",
-         "The upload server setting (m_upload_server) is wrong.\r\nIt must be a host name or address, "
-         "optionally "
-         "followed by :port with a port from 1 to 65535."},
+         "Endpoint is wrong.\r\nAn endpoint is a host and port only: please remove \"/evil\" from it; a "
+         "bucket name goes under Bucket."},
     };
     for (const auto& c : cases) {
         user.writeValue(user.appFile(), "m_bucket", "bkt");

@@ -93,9 +93,9 @@ QString fixedVersion() {
 
 // Every stored value of the record by its stored name, the one list that loading and saving walk,
 // in the order in which they are written.
-std::array<StoredValue, 21> storedValues(Settings& s) {
+auto storedValues(Settings& s) {
     StorageAccount& a = s.m_account;
-    return {{
+    return std::to_array<StoredValue>({
         {"m_convert_folder", TextField{&s.m_convert_folder, DefaultConvertFolder}},
         {"m_upload_server", TextField{&a.server}},
         {"m_bucket", TextField{&a.bucket}},
@@ -120,7 +120,7 @@ std::array<StoredValue, 21> storedValues(Settings& s) {
         {"m_home_url", TextField{&s.m_home_url}},
         {"m_help_url", TextField{&s.m_help_url}},
         {"i", UserIdField{&s.m_user_id}},
-    }};
+    });
 }
 
 QString keyPathOf(const StoredField& field) {
@@ -403,6 +403,7 @@ CError SettingsStore::saveValue(const StoredValue& value, std::size_t index, boo
 }
 
 CError SettingsStore::SaveSettings() {
+    // The list points at the fields it stores; a copy keeps the record as it is.
     Settings s = *m_settings;
     const auto values = storedValues(s);
     CError error;

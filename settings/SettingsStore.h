@@ -48,7 +48,9 @@ private:
     // Reads one value; returns true and sets the text only when it exists and is not empty. A value
     // that cannot be read counts as one the store does not hold.
     bool readValue(const QString& keyPath, const char* name, QString& text);
+    // Takes one value from the store into the record; one the store does not hold keeps its default.
     void loadValue(const StoredValue& value);
+    // Writes one value, the one at index in the list of stored values, unless it stays as stored.
     CError saveValue(const StoredValue& value, std::size_t index, bool optionsStored);
     // What the stored text of the value at index in the list of stored values reads as, as the text
     // the program would store; empty when the store holds none.

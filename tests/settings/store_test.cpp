@@ -368,6 +368,67 @@ TEST_F(StoreTest, AFailedSaveStopsAtTheValueThatFailed) {
     }
 }
 
+// Records the name of every value written to the real store, in order.
+class RecordingStore final : public RegistryStore {
+public:
+    explicit RecordingStore(QStringList* written) : m_written(written) {}
+    CError ReadRegistryString(const QString& key, const QString& name, QString& text) override {
+        return m_real.ReadRegistryString(key, name, text);
+    }
+    CError WriteRegistryString(const QString& key, const QString& name, const QString& text) override {
+        m_written->append(name);
+        return m_real.WriteRegistryString(key, name, text);
+    }
+
+private:
+    IniRegistryStore m_real;
+    QStringList* m_written;
+};
+
+// The order the store has always been written in, which says what a save that fails part-way keeps.
+// An empty text is not written, nor are the options of a store from before them; the secret goes to
+// the keyring, and the user id last, under its own key.
+TEST_F(StoreTest, ValuesAreWrittenInTheStoresOrder) {
+    const struct {
+        const char* name;
+        std::function<void(Settings&)> change;
+        QStringList written;
+    } cases[] = {
+        {"a store from before the options, with empty texts",
+         [](Settings& s) { s.m_version_url.clear(); },
+         {"m_convert_folder", "m_upload_server", "m_bucket", "m_acl", "m_jpeg_quality", "m_max_image_size",
+          "m_version", "i"}},
+        {"every value set, with the options",
+         [](Settings& s) {
+             s.m_account.accessKey = "AKIDEXAMPLE";
+             s.m_account.options.region = "eu-central-1";
+             s.m_account.publicUrlBase = "https://cdn.example.com";
+             s.m_account.optionsStored = true;
+             s.m_secret_key = "rowSecretKeyEXAMPLE";
+             s.m_version_url = "http://127.0.0.1/version.txt";
+             s.m_message = "news";
+             s.m_download_url = "https://example.com/download";
+             s.m_home_url = "https://example.com/home";
+             s.m_help_url = "https://example.com/help";
+         },
+         {"m_convert_folder", "m_upload_server",   "m_bucket",   "m_access_key",
+          "m_region",         "m_signature",       "m_https",    "m_path_style",
+          "m_public_acl",     "m_public_url_base", "m_acl",      "m_jpeg_quality",
+          "m_max_image_size", "m_version_url",     "m_version",  "m_message",
+          "m_download_url",   "m_home_url",        "m_help_url", "i"}},
+    };
+    for (const auto& c : cases) {
+        TempUserStore own;
+        QStringList written;
+        Settings loaded;
+        SettingsStore store(&loaded, std::make_unique<RecordingStore>(&written));
+        store.LoadSettings();
+        c.change(loaded);
+        ASSERT_FALSE(store.SaveSettings().IsError()) << c.name;
+        EXPECT_EQ(written, c.written) << c.name;
+    }
+}
+
 TEST_F(StoreTest, MissingValueReportsKeyAndName) {
     user.writeValue(user.appFile(), "other", "x");
     auto store = makeStore();

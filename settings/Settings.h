@@ -6,8 +6,8 @@
 
 #include <QString>
 
-// Every configuration value of the program. Field names match the names of their stored values; the
-// storage account's values are stored under the names that SettingsStore lists.
+// Every configuration value of the program. Each is stored under the name, and in the form, that
+// SettingsStore's list of stored values gives it; most fields have their stored value's name.
 struct Settings {
     QString m_convert_folder;
     StorageAccount m_account;

@@ -11,62 +11,143 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
 #include <variant>
-#include <vector>
 
 namespace {
-const QString SecretKeyName = QStringLiteral("m_secret_key");
+constexpr char SecretKeyName[] = "m_secret_key";
 
 QString reversed(QString text) {
     std::reverse(text.begin(), text.end());
     return text;
 }
 
+// The kinds of stored value. Each is stored as a text under RegistryRoot unless it says otherwise;
+// a value that the store does not hold, or holds empty, keeps the record's default unless the kind
+// says what it takes instead.
+
+// A text, taken as stored. missing gives the value for a store without it, where the record's
+// default (empty) is not the one.
+struct TextField {
+    QString* field;
+    QString (*missing)() = nullptr;
+};
+// Written for whoever reads the file, never read: loading sets it to fixed() whatever is stored.
+struct FixedField {
+    QString* field;
+    QString (*fixed)();
+};
+// Stored as "1" or "0"; read as QSettings' "true" and "false" too, in any case.
+struct SwitchField {
+    bool* field;
+};
 // A number that takes only some values, stored as its decimal text.
 struct ChoiceField {
     int* field;
     std::span<const int> choices;
 };
+// A number stored as decimal text and read as its leading decimal, brought into the range the
+// dialog takes, which Convert relies on; the fallback for a store without it. belowMinimum, where
+// there is one, is what loading says of a stored number under min.
+struct NumberField {
+    int* field;
+    int fallback;
+    int min;
+    int max;
+    const char* belowMinimum = nullptr;
+};
+// The account's secret key: in the keyring, never in the file.
+struct SecretField {
+    QString* field;
+};
+// The user id: under MakerRegistryRoot, its characters in reverse order; a new one where the store
+// holds none.
+struct UserIdField {
+    QString* field;
+};
 
-// A field of the account: a text, a switch stored as "1" or "0" (read as QSettings' "true" and
-// "false" too), or a choice.
-using AccountField = std::variant<QString*, bool*, ChoiceField>;
+using StoredField =
+    std::variant<TextField, FixedField, SwitchField, ChoiceField, NumberField, SecretField, UserIdField>;
 
-struct AccountValue {
+} // namespace
+
+struct StoredValue {
     const char* name;
-    AccountField field;
-    // One of the newer options: stored only while the store holds the options at all, and an
-    // emptied one is blanked instead of left as it was, so that it reads as derived again.
+    StoredField field;
+    // One of the account's newer options: stored only while the store holds the options at all, and
+    // an emptied one is blanked instead of left as it was, so that it reads as derived again.
     bool option = false;
 };
 
-// The storage account by its stored names, the one list that loading and saving walk. A value that
-// the store does not hold, holds empty or holds as none of the field's values keeps the account's
-// default: the behaviour of a store from before it.
-std::array<AccountValue, 9> accountValues(StorageAccount& a) {
-    return {{
-        {"m_upload_server", &a.server},
-        {"m_bucket", &a.bucket},
-        {"m_access_key", &a.accessKey},
-        {"m_region", &a.options.region, true},
-        {"m_signature", ChoiceField{&a.options.signature, SignatureVersions}, true},
-        {"m_https", &a.options.https, true},
-        {"m_path_style", &a.options.pathStyle, true},
-        {"m_public_acl", &a.options.publicAcl, true},
-        {"m_public_url_base", &a.publicUrlBase, true},
-    }};
+namespace {
+
+QString fixedAcl() {
+    return QString::fromUtf8(defaults::Acl);
 }
 
-QString storedText(const AccountField& field) {
-    if (const auto* text = std::get_if<QString*>(&field))
-        return **text;
-    if (const auto* on = std::get_if<bool*>(&field))
-        return **on ? QStringLiteral("1") : QStringLiteral("0");
-    return QString::number(*std::get<ChoiceField>(field).field);
+QString fixedVersion() {
+    return QString::fromUtf8(defaults::Version);
+}
+
+// Every stored value of the record by its stored name, the one list that loading and saving walk,
+// in the order in which they are written.
+auto storedValues(Settings& s) {
+    StorageAccount& a = s.m_account;
+    return std::to_array<StoredValue>({
+        {"m_convert_folder", TextField{&s.m_convert_folder, DefaultConvertFolder}},
+        {"m_upload_server", TextField{&a.server}},
+        {"m_bucket", TextField{&a.bucket}},
+        {"m_access_key", TextField{&a.accessKey}},
+        {"m_region", TextField{&a.options.region}, true},
+        {"m_signature", ChoiceField{&a.options.signature, SignatureVersions}, true},
+        {"m_https", SwitchField{&a.options.https}, true},
+        {"m_path_style", SwitchField{&a.options.pathStyle}, true},
+        {"m_public_acl", SwitchField{&a.options.publicAcl}, true},
+        {"m_public_url_base", TextField{&a.publicUrlBase}, true},
+        {SecretKeyName, SecretField{&s.m_secret_key}},
+        {"m_acl", FixedField{&s.m_acl, fixedAcl}},
+        {"m_jpeg_quality", NumberField{&s.m_jpeg_quality, defaults::JpegQuality, limits::MinJpegQuality,
+                                       limits::MaxJpegQuality}},
+        // Every picture would be fitted into nothing; a size above the largest only costs time.
+        {"m_max_image_size", NumberField{&s.m_max_image_size, defaults::MaxImageSize, limits::MinImageSize,
+                                         limits::MaxImageSize, "the smallest size is %d, which is used."}},
+        {"m_version_url", FixedField{&s.m_version_url, DefaultVersionUrl}},
+        {"m_version", FixedField{&s.m_version, fixedVersion}},
+        {"m_message", TextField{&s.m_message}},
+        {"m_download_url", TextField{&s.m_download_url}},
+        {"m_home_url", TextField{&s.m_home_url}},
+        {"m_help_url", TextField{&s.m_help_url}},
+        {"i", UserIdField{&s.m_user_id}},
+    });
+}
+
+QString keyPathOf(const StoredField& field) {
+    return std::holds_alternative<UserIdField>(field) ? MakerRegistryRoot : RegistryRoot;
+}
+
+// Switches, choices and numbers are read as what they mean; every other kind reads as its text.
+bool readAsMeaning(const StoredField& field) {
+    return std::holds_alternative<SwitchField>(field) || std::holds_alternative<ChoiceField>(field) ||
+           std::holds_alternative<NumberField>(field);
+}
+
+// The text that saving stores for the field.
+QString storedText(const StoredField& field) {
+    if (const auto* on = std::get_if<SwitchField>(&field))
+        return *on->field ? QStringLiteral("1") : QStringLiteral("0");
+    if (const auto* choice = std::get_if<ChoiceField>(&field))
+        return QString::number(*choice->field);
+    if (const auto* number = std::get_if<NumberField>(&field))
+        return QString::number(*number->field);
+    if (const auto* id = std::get_if<UserIdField>(&field))
+        return reversed(*id->field);
+    if (const auto* text = std::get_if<TextField>(&field))
+        return *text->field;
+    if (const auto* fixed = std::get_if<FixedField>(&field))
+        return *fixed->field;
+    return *std::get<SecretField>(field).field;
 }
 
 std::optional<bool> switchOf(const QString& text) {
@@ -77,33 +158,53 @@ std::optional<bool> switchOf(const QString& text) {
     return std::nullopt;
 }
 
-// Takes a stored text into the field; false when the text is none of the field's forms, which
-// leaves the field as it was.
-bool takeStoredText(const AccountField& field, const QString& text) {
-    if (const auto* value = std::get_if<QString*>(&field)) {
-        **value = text;
-        return true;
-    }
-    if (const auto* on = std::get_if<bool*>(&field)) {
+// Takes a stored text, not empty, into the field; false when the program does not understand it. A
+// switch or choice that is none of its values leaves the field as it was; a number is brought into
+// its range.
+bool takeStoredText(const StoredField& field, const QString& text) {
+    if (const auto* on = std::get_if<SwitchField>(&field)) {
         const std::optional<bool> stored = switchOf(text);
         if (stored)
-            **on = *stored;
+            *on->field = *stored;
         return stored.has_value();
     }
-    const ChoiceField& choice = std::get<ChoiceField>(field);
-    for (const int value : choice.choices)
-        if (text == QString::number(value)) {
-            *choice.field = value;
-            return true;
-        }
-    return false;
+    if (const auto* choice = std::get_if<ChoiceField>(&field)) {
+        for (const int value : choice->choices)
+            if (text == QString::number(value)) {
+                *choice->field = value;
+                return true;
+            }
+        return false;
+    }
+    if (const auto* number = std::get_if<NumberField>(&field)) {
+        const int value = LeadingNumber(text);
+        *number->field = std::clamp(value, number->min, number->max);
+        return !number->belowMinimum || value >= number->min;
+    }
+    if (const auto* id = std::get_if<UserIdField>(&field))
+        *id->field = reversed(text);
+    else if (const auto* value = std::get_if<TextField>(&field))
+        *value->field = text;
+    return true;
+}
+
+// What a value takes when the store holds none.
+void takeMissing(const StoredField& field) {
+    if (const auto* text = std::get_if<TextField>(&field); text && text->missing)
+        *text->field = text->missing();
+    else if (const auto* number = std::get_if<NumberField>(&field))
+        *number->field = number->fallback;
+    else if (const auto* id = std::get_if<UserIdField>(&field))
+        *id->field = SettingsStore::NewUserId();
 }
 
 // The line that says which stored value was not understood, and what is used instead.
-QString notUnderstoodLine(const char* name, const QString& text, const AccountField& field) {
-    if (std::holds_alternative<bool*>(field))
+QString notUnderstoodLine(const char* name, const QString& text, const StoredField& field) {
+    if (std::holds_alternative<SwitchField>(field))
         return FormatText("%s=%s: a switch is 1 or 0 (true or false); %s is used.", name, text,
                           storedText(field));
+    if (const auto* number = std::get_if<NumberField>(&field))
+        return FormatText("%s=%s: ", name, text) + FormatText(number->belowMinimum, number->min);
     QStringList choices;
     for (const int value : std::get<ChoiceField>(field).choices)
         choices.append(QString::number(value));
@@ -111,29 +212,13 @@ QString notUnderstoodLine(const char* name, const QString& text, const AccountFi
                       storedText(field));
 }
 
-// What the program makes of a stored text of the account's value at index, as the text it would
-// store: a switch or choice that is not understood stands for the account's default.
-QString accountValueReadAs(std::size_t index, const QString& text) {
-    StorageAccount fresh;
-    const AccountField field = accountValues(fresh)[index].field;
+// What the program makes of a stored text of the value at index, as the text it would store: a
+// switch or choice that is not understood stands for the record's default.
+QString storedValueReadAs(std::size_t index, const QString& text) {
+    Settings fresh;
+    const StoredField field = storedValues(fresh)[index].field;
     takeStoredText(field, text);
     return storedText(field);
-}
-
-struct NumberValue {
-    int fallback;
-    int min;
-    int max;
-};
-constexpr NumberValue JpegQualityValue{defaults::JpegQuality, limits::MinJpegQuality, limits::MaxJpegQuality};
-constexpr NumberValue MaxImageSizeValue{defaults::MaxImageSize, limits::MinImageSize, limits::MaxImageSize};
-
-// A stored number: its leading decimal brought into the range the dialog takes, which Convert
-// relies on; the default when the store holds none.
-int storedNumber(const QString& text, const NumberValue& value) {
-    if (text.isEmpty())
-        return value.fallback;
-    return std::clamp(LeadingNumber(text), value.min, value.max);
 }
 
 } // namespace
@@ -245,62 +330,46 @@ bool SettingsStore::readValue(const QString& keyPath, const char* name, QString&
     return true;
 }
 
-QString SettingsStore::readText(const char* name) {
+void SettingsStore::loadValue(const StoredValue& value) {
+    if (std::holds_alternative<SecretField>(value.field)) {
+        ReadSecretKey();
+        return;
+    }
+    if (const auto* fixed = std::get_if<FixedField>(&value.field)) {
+        *fixed->field = fixed->fixed();
+        return;
+    }
     QString text;
-    readValue(RegistryRoot, name, text);
-    return text;
+    if (!readValue(keyPathOf(value.field), value.name, text)) {
+        takeMissing(value.field);
+        return;
+    }
+    if (!takeStoredText(value.field, text))
+        m_not_understood.append(notUnderstoodLine(value.name, text, value.field));
+    StorageAccount& account = m_settings->m_account;
+    account.optionsStored = account.optionsStored || value.option;
 }
 
 CError SettingsStore::LoadSettings() {
     Settings& s = *m_settings;
     s = Settings{};
-
-    if (!readValue(RegistryRoot, "m_convert_folder", s.m_convert_folder))
-        s.m_convert_folder = DefaultConvertFolder();
-    CError folderError = PrepareConvertFolder(s.m_convert_folder);
-
     // Values edited by hand that the program cannot take as written; it says so once, here.
     m_not_understood.clear();
-    StorageAccount& account = s.m_account;
-    for (const AccountValue& value : accountValues(account)) {
-        QString text;
-        if (!readValue(RegistryRoot, value.name, text))
-            continue;
-        if (!takeStoredText(value.field, text))
-            m_not_understood.append(notUnderstoodLine(value.name, text, value.field));
-        account.optionsStored = account.optionsStored || value.option;
-    }
-    s.m_jpeg_quality = storedNumber(readText("m_jpeg_quality"), JpegQualityValue);
-    const QString maxImageSize = readText("m_max_image_size");
-    s.m_max_image_size = storedNumber(maxImageSize, MaxImageSizeValue);
-    // Every picture would be fitted into nothing; a size above the largest only costs time.
-    if (!maxImageSize.isEmpty() && LeadingNumber(maxImageSize) < limits::MinImageSize)
-        m_not_understood.append(FormatText("m_max_image_size=%s: the smallest size is %d, which is used.",
-                                           maxImageSize, limits::MinImageSize));
-    ReadSecretKey();
+    for (const StoredValue& value : storedValues(s))
+        loadValue(value);
 
-    s.m_acl = QString::fromUtf8(defaults::Acl);
-    s.m_version_url = DefaultVersionUrl();
-    s.m_version = QString::fromUtf8(defaults::Version);
-
-    readValue(RegistryRoot, "m_message", s.m_message);
-    readValue(RegistryRoot, "m_home_url", s.m_home_url);
-    readValue(RegistryRoot, "m_download_url", s.m_download_url);
-    readValue(RegistryRoot, "m_help_url", s.m_help_url);
-
-    QString storedUserId;
-    s.m_user_id = readValue(MakerRegistryRoot, "i", storedUserId) ? reversed(storedUserId) : NewUserId();
+    CError error = PrepareConvertFolder(s.m_convert_folder);
     // A bad name stays as stored, so that the user sees what to correct; no upload uses it.
-    const CError namesError = CheckStorageNames(account.server, account.bucket);
+    const CError namesError = CheckStorageNames(s.m_account.server, s.m_account.bucket);
     if (namesError.IsError()) {
-        folderError.SetError();
-        folderError.AddText(namesError.GetText());
+        error.SetError();
+        error.AddText(namesError.GetText());
     }
     if (const CError notUnderstood = NotUnderstood(); notUnderstood.IsError()) {
-        folderError.SetError();
-        folderError.AddText(notUnderstood.GetText());
+        error.SetError();
+        error.AddText(notUnderstood.GetText());
     }
-    return folderError;
+    return error;
 }
 
 CError SettingsStore::NotUnderstood() const {
@@ -312,77 +381,44 @@ CError SettingsStore::NotUnderstood() const {
     return error;
 }
 
-CError SettingsStore::SaveSettings() {
-    const Settings& s = *m_settings;
-    struct Stored {
-        const char* name;
-        QString text;
-        bool option = false;
-        // What the program makes of a stored text, as the text it would store; where that is the
-        // field's text already, the value stays as written, by hand perhaps. Only switches, choices
-        // and numbers have one: a text reads as itself.
-        std::function<QString(const QString&)> readAs = nullptr;
-    };
-    std::vector<Stored> values = {{"m_convert_folder", s.m_convert_folder}};
-    StorageAccount account = s.m_account;
-    const auto accountList = accountValues(account);
-    for (std::size_t i = 0; i < accountList.size(); ++i) {
-        const AccountValue& value = accountList[i];
-        // A store from before the options gains none; one that holds them gets every one explicitly.
-        if (value.option && !account.optionsStored)
-            continue;
-        std::function<QString(const QString&)> readAs = nullptr;
-        if (!std::holds_alternative<QString*>(value.field))
-            readAs = [i](const QString& text) { return accountValueReadAs(i, text); };
-        values.push_back({value.name, storedText(value.field), value.option, readAs});
-    }
-    const auto numberReadAs = [](NumberValue number) {
-        return [number](const QString& text) { return FormatText("%d", storedNumber(text, number)); };
-    };
-    values.insert(values.end(), {
-                                    {"m_secret_key", s.m_secret_key},
-                                    {"m_acl", s.m_acl},
-                                    {"m_jpeg_quality", FormatText("%d", s.m_jpeg_quality), false,
-                                     numberReadAs(JpegQualityValue)},
-                                    {"m_max_image_size", FormatText("%d", s.m_max_image_size), false,
-                                     numberReadAs(MaxImageSizeValue)},
-                                    {"m_version_url", s.m_version_url},
-                                    {"m_version", s.m_version},
-                                    {"m_message", s.m_message},
-                                    {"m_download_url", s.m_download_url},
-                                    {"m_home_url", s.m_home_url},
-                                    {"m_help_url", s.m_help_url},
-                                });
+CError SettingsStore::saveValue(const StoredValue& value, std::size_t index, bool optionsStored) {
+    // A store from before the options gains none; one that holds them gets every one explicitly.
+    if (value.option && !optionsStored)
+        return {};
+    const QString keyPath = keyPathOf(value.field);
+    const QString name = QString::fromUtf8(value.name);
+    const QString text = storedText(value.field);
+    // Where the program reads what is stored as the value it has, the value stays as written, by
+    // hand perhaps: one that loading did not understand is never replaced by its default.
+    if (readAsMeaning(value.field) && storedAs(name, index) == text)
+        return {};
+    if (!text.isEmpty())
+        return WriteRegistryString(keyPath, name, text);
+    // An empty field leaves the stored value as it was; but an emptied option goes back to being
+    // derived: a stored value is blanked, which reads as absent. One never stored stays absent.
+    QString stored;
+    if (value.option && !m_store->ReadRegistryString(keyPath, name, stored).IsError() && !stored.isEmpty())
+        return WriteRegistryString(keyPath, name, QString());
+    return {};
+}
 
+CError SettingsStore::SaveSettings() {
+    // The list points at the fields it stores; a copy keeps the record as it is.
+    Settings s = *m_settings;
+    const auto values = storedValues(s);
     CError error;
-    for (const auto& [name, text, option, readAs] : values) {
-        if (error.IsError())
-            break;
-        const QString key = QString::fromUtf8(name);
-        if (readAs && storedAs(key, readAs) == text)
-            continue;
-        if (!text.isEmpty()) {
-            error = WriteRegistryString(RegistryRoot, key, text);
-            continue;
-        }
-        // An empty field leaves the stored value as it was; but an emptied option goes back to being
-        // derived: a stored value is blanked, which reads as absent. One never stored stays absent.
-        QString stored;
-        if (option && !m_store->ReadRegistryString(RegistryRoot, key, stored).IsError() && !stored.isEmpty())
-            error = WriteRegistryString(RegistryRoot, key, QString());
-    }
-    if (!error.IsError() && !s.m_user_id.isEmpty())
-        error = WriteRegistryString(MakerRegistryRoot, QStringLiteral("i"), reversed(s.m_user_id));
+    for (std::size_t i = 0; i < values.size() && !error.IsError(); ++i)
+        error = saveValue(values[i], i, s.m_account.optionsStored);
     if (error.IsError())
         error.AddText(QStringLiteral("Save config error"));
     return error;
 }
 
-QString SettingsStore::storedAs(const QString& name, const std::function<QString(const QString&)>& readAs) {
+QString SettingsStore::storedAs(const QString& name, std::size_t index) {
     QString stored;
     if (m_store->ReadRegistryString(RegistryRoot, name, stored).IsError() || stored.isEmpty())
         return {}; // nothing to keep: the value is written
-    return readAs(stored);
+    return storedValueReadAs(index, stored);
 }
 
 namespace {

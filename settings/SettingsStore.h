@@ -7,9 +7,12 @@
 #include <QRect>
 #include <QStringList>
 
-#include <functional>
+#include <cstddef>
 #include <memory>
 #include <optional>
+
+// One stored value of the record: its stored name, its field and how it is kept.
+struct StoredValue;
 
 // Loads the settings record from the per-user store and saves it back. The secret key goes to the
 // keyring, never to the plain store.
@@ -45,10 +48,13 @@ private:
     // Reads one value; returns true and sets the text only when it exists and is not empty. A value
     // that cannot be read counts as one the store does not hold.
     bool readValue(const QString& keyPath, const char* name, QString& text);
-    // The text of a value under RegistryRoot; empty when missing.
-    QString readText(const char* name);
-    // What the stored value of the name reads as; empty when the store holds none.
-    QString storedAs(const QString& name, const std::function<QString(const QString&)>& readAs);
+    // Takes one value from the store into the record; one the store does not hold keeps its default.
+    void loadValue(const StoredValue& value);
+    // Writes one value, the one at index in the list of stored values, unless it stays as stored.
+    CError saveValue(const StoredValue& value, std::size_t index, bool optionsStored);
+    // What the stored text of the value at index in the list of stored values reads as, as the text
+    // the program would store; empty when the store holds none.
+    QString storedAs(const QString& name, std::size_t index);
 
     Settings* m_settings;
     std::unique_ptr<RegistryStore> m_store;

@@ -19,7 +19,7 @@ StorageForm StorageFormOf(const Settings& settings) {
 }
 
 CError CheckStorageForm(const StorageForm& form, const QString& storedSecret, const QString& secretProblem) {
-    if (CError error = CheckEnteredNames(form.account.server, form.account.bucket); error.IsError())
+    if (CError error = CheckStorageNames(form.account.server, form.account.bucket); error.IsError())
         return error;
     if (CError error = CheckEnteredKeys(form.account.accessKey, form.secretKey, storedSecret, secretProblem);
         error.IsError())

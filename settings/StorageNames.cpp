@@ -8,9 +8,6 @@ namespace {
 
 constexpr int MaxPort = 65535;
 
-// The bucket-name rule in the words of both messages.
-constexpr char BucketNameRule[] = "3 to 63 lower-case letters, digits, dots and hyphens";
-
 constexpr int HttpPort = 80;
 constexpr int HttpsPort = 443;
 
@@ -42,7 +39,7 @@ EndpointParts splitEndpoint(const QString& text) {
 
 // A host and port followed by a path is told apart from a text that is no endpoint at all: the path
 // is often the bucket, copied with the address.
-CError wrongEnteredEndpoint(const QString& rest) {
+CError wrongEndpoint(const QString& rest) {
     const qsizetype slash = rest.indexOf(u'/');
     if (slash > 0 && IsEndpoint(rest.left(slash)))
         return ErrorWithText(FormatText("Endpoint is wrong.\r\nAn endpoint is a host and port only: please "
@@ -81,31 +78,18 @@ bool IsBucketName(const QString& bucket) {
 
 CError CheckStorageNames(const QString& server, const QString& bucket) {
     if (!IsEndpoint(server))
+        return wrongEndpoint(splitEndpoint(server).rest);
+    if (!IsBucketName(bucket))
         return ErrorWithText(QString::fromUtf8(
-            "The upload server setting (m_upload_server) is wrong.\r\nIt must be a host name or "
-            "address, optionally followed by :port with a port from 1 to 65535."));
-    if (!IsBucketName(bucket))
-        return ErrorWithText(
-            FormatText("The bucket setting (m_bucket) is wrong.\r\nA bucket name has %s, and "
-                       "starts and ends with a letter or a digit.",
-                       BucketNameRule));
-    return {};
-}
-
-CError CheckEnteredNames(const QString& server, const QString& bucket) {
-    if (!IsEndpoint(server))
-        return wrongEnteredEndpoint(splitEndpoint(server).rest);
-    if (!IsBucketName(bucket))
-        return ErrorWithText(FormatText("Bucket is wrong.\r\nPlease enter the name of the bucket: %s, "
-                                        "starting and ending with a letter or a digit.",
-                                        BucketNameRule));
+            "Bucket is wrong.\r\nPlease enter the name of the bucket: 3 to 63 lower-case letters, digits, "
+            "dots and hyphens, starting and ending with a letter or a digit."));
     return {};
 }
 
 CError ParseEnteredEndpoint(const QString& text, EnteredEndpoint& endpoint) {
     const EndpointParts parts = splitEndpoint(text);
     if (!IsEndpoint(parts.rest))
-        return wrongEnteredEndpoint(parts.rest);
+        return wrongEndpoint(parts.rest);
     endpoint = {parts.https ? withoutOwnPort(parts.rest, *parts.https) : parts.rest, parts.https};
     return {};
 }

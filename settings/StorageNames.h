@@ -10,17 +10,15 @@
 // address in brackets; no scheme, path, user or white space.
 bool IsEndpoint(const QString& server);
 
-// S3's naming rule for buckets, as the failure texts of the checks below state it for the user; and
+// S3's naming rule for buckets, as the failure text of CheckStorageNames states it for the user; and
 // never two dots in a row, nor an IPv4 address.
 bool IsBucketName(const QString& bucket);
 
-// The server and the bucket of the settings; a failure names the setting that is wrong. These values
-// become a host name and header lines, so nothing else may reach a request.
+// The server and the bucket of an account, as stored or as typed into the storage dialog: a failure
+// names the dialog's field that is wrong, where the user corrects it, and says what it takes. These
+// values become a host name and header lines, so nothing else may reach a request. An endpoint with
+// a path is refused on its own: the endpoint is a host and port only.
 CError CheckStorageNames(const QString& server, const QString& bucket);
-
-// The same rules for the storage dialog's fields, in the dialog's words. An endpoint with a path
-// is refused on its own: the endpoint is a host and port only.
-CError CheckEnteredNames(const QString& server, const QString& bucket);
 
 // An endpoint as providers show it, taken down to what the endpoint setting holds.
 struct EnteredEndpoint {
@@ -31,6 +29,6 @@ struct EnteredEndpoint {
 };
 
 // Takes off a leading "http://" or "https://" (in any case), which says the scheme and makes its own
-// port go without saying, and one trailing "/". Fails in the dialog's words, as CheckEnteredNames
-// does, when what remains is not host[:port].
+// port go without saying, and one trailing "/". Fails as CheckStorageNames does when what remains
+// is not host[:port].
 CError ParseEnteredEndpoint(const QString& text, EnteredEndpoint& endpoint);

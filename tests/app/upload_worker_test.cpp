@@ -157,8 +157,8 @@ TEST_F(UploadWorkerTest, ABadBucketNeverReachesTheServer) {
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
     EXPECT_EQ(outcome->error.GetText(),
               "Upload file error.\r\n[" + path +
-                  "]\r\n\tThe bucket setting (m_bucket) is wrong.\r\n\tA bucket name has 3 to 63 lower-case "
-                  "letters, digits, dots and hyphens, and starts and ends with a letter or a digit.");
+                  "]\r\n\tBucket is wrong.\r\n\tPlease enter the name of the bucket: 3 to 63 lower-case "
+                  "letters, digits, dots and hyphens, starting and ending with a letter or a digit.");
     EXPECT_TRUE(server.requests().empty());
 }
 

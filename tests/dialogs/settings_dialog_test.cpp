@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"size_zero", "0", false, SizeMessage}, ApplyCase{"size_empty", "", false, SizeMessage},
         ApplyCase{"save_fails", "1200", true, "Save config error\r\n\tSet registry value error.\r\n\t\t"},
         // A line break in the bucket once went on the wire as extra header lines.
-        ApplyCase{"bucket_with_a_line_break", "500", false, "The bucket setting (m_bucket) is wrong.\r\n",
+        ApplyCase{"bucket_with_a_line_break", "500", false, "Bucket is wrong.\r\n",
                   "bkt\r\nX-Injected: yes"}),
     [](const auto& info) { return std::string(info.param.name); });
 

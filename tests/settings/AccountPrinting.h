@@ -18,3 +18,15 @@ inline void PrintTo(const StorageForm& form, std::ostream* out) {
     PrintTo(form.account, out);
     *out << " secretKey=" << form.secretKey.toStdString();
 }
+
+inline void PrintTo(const Settings& s, std::ostream* out) {
+    *out << "{convertFolder=" << s.m_convert_folder.toStdString() << " account=";
+    PrintTo(s.m_account, out);
+    *out << " userId=" << s.m_user_id.toStdString() << " secretKey=" << s.m_secret_key.toStdString()
+         << " secretProblem=" << s.m_secret_problem.toStdString() << " acl=" << s.m_acl.toStdString()
+         << " jpegQuality=" << s.m_jpeg_quality << " maxImageSize=" << s.m_max_image_size
+         << " versionUrl=" << s.m_version_url.toStdString() << " version=" << s.m_version.toStdString()
+         << " message=" << s.m_message.toStdString() << " homeUrl=" << s.m_home_url.toStdString()
+         << " downloadUrl=" << s.m_download_url.toStdString() << " helpUrl=" << s.m_help_url.toStdString()
+         << '}';
+}

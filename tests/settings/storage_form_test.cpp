@@ -67,35 +67,30 @@ TEST(IsBucketName, S3sNamingRule) {
         EXPECT_EQ(IsBucketName(c.bucket), c.valid) << '"' << c.bucket.toStdString() << '"';
 }
 
-// The same rules in the words of the stored setting and of the dialog's field.
-TEST(CheckStorageNames, NamesTheSettingOrTheFieldThatIsWrong) {
+// Stored or typed, a wrong name is said in the words of the dialog's field where it is corrected.
+TEST(CheckStorageNames, NamesTheFieldThatIsWrong) {
     const struct {
-        CError (*check)(const QString&, const QString&);
         const char* server;
         const char* bucket;
         const char* message;
     } cases[] = {
-        {CheckStorageNames, "s3.example.com:9000", "bkt", ""},
-        {CheckEnteredNames, "s3.example.com:9000", "bkt", ""},
-        {CheckStorageNames, "s3.example.com\r\nX-Injected: yes", "bkt",
-         "The upload server setting (m_upload_server) is wrong.\r\nIt must be a host name or address, "
-         "optionally "
-         "followed by :port with a port from 1 to 65535."},
-        {CheckStorageNames, "s3.example.com", "bkt\nX-Injected: yes",
-         "The bucket setting (m_bucket) is wrong.\r\nA bucket name has 3 to 63 lower-case letters, digits, "
-         "dots "
-         "and hyphens, and starts and ends with a letter or a digit."},
-        {CheckEnteredNames, "https://h", "bkt",
+        {"s3.example.com:9000", "bkt", ""},
+        {"s3.example.com\r\nX-Injected: yes", "bkt",
          "Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to 65535."},
-        {CheckEnteredNames, "h.example.com/bkt", "bkt",
+        {"s3.example.com", "bkt\nX-Injected: yes",
+         "Bucket is wrong.\r\nPlease enter the name of the bucket: 3 to 63 lower-case letters, digits, dots "
+         "and hyphens, starting and ending with a letter or a digit."},
+        {"https://h", "bkt",
+         "Endpoint is wrong.\r\nPlease enter a host name, or host:port with a port from 1 to 65535."},
+        {"h.example.com/bkt", "bkt",
          "Endpoint is wrong.\r\nAn endpoint is a host and port only: please remove \"/bkt\" from it; a "
          "bucket name goes under Bucket."},
-        {CheckEnteredNames, "h", "b/c",
+        {"h", "b/c",
          "Bucket is wrong.\r\nPlease enter the name of the bucket: 3 to 63 lower-case letters, digits, dots "
          "and hyphens, starting and ending with a letter or a digit."},
     };
     for (const auto& c : cases) {
-        const CError error = c.check(QString::fromUtf8(c.server), QString::fromUtf8(c.bucket));
+        const CError error = CheckStorageNames(QString::fromUtf8(c.server), QString::fromUtf8(c.bucket));
         EXPECT_EQ(error.IsError(), *c.message != '\0') << c.message;
         EXPECT_EQ(error.GetText(), QString::fromUtf8(c.message));
     }

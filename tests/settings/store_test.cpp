@@ -1,6 +1,7 @@
 #include "base/AppStrings.h"
 #include "settings/SettingsStore.h"
 
+#include "tests/settings/AccountPrinting.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempUserStore.h"
 
@@ -199,6 +200,82 @@ TEST_F(StoreTest, FixedValuesIgnoreTheStoreAndOldMessageSurvives) {
     EXPECT_EQ(user.readValue(user.appFile(), "m_acl"), "public-read");
 }
 
+// Each stored value on its own, set unlike its default: saving puts it under its own name, and
+// loading brings it back into its own field and no other. A value written, read or left out under
+// another value's name shows here.
+TEST_F(StoreTest, EachValueIsSavedUnderItsNameAndLoadedIntoItsField) {
+    enum class Where { SettingsFile, UserIdFile, Keyring };
+    QTemporaryDir folders;
+    const struct {
+        const char* name;
+        std::function<void(Settings&)> change;
+        Where where;
+        const char* stored;   // FOLDER for the temporary folder; nothing for the keyring
+        bool readBack = true; // false: only written, and loading sets the fixed value again
+    } cases[] = {
+        {"m_convert_folder", [&](Settings& s) { s.m_convert_folder = folders.path() + "/pictures/"; },
+         Where::SettingsFile, "FOLDER/pictures/"},
+        {"m_upload_server", [](Settings& s) { s.m_account.server = "s3.example.com:9000"; },
+         Where::SettingsFile, "s3.example.com:9000"},
+        {"m_bucket", [](Settings& s) { s.m_account.bucket = "row-bucket"; }, Where::SettingsFile,
+         "row-bucket"},
+        {"m_access_key", [](Settings& s) { s.m_account.accessKey = "AKIDEXAMPLE"; }, Where::SettingsFile,
+         "AKIDEXAMPLE"},
+        {"m_region", [](Settings& s) { s.m_account.options.region = "eu-central-1"; }, Where::SettingsFile,
+         "eu-central-1"},
+        {"m_signature", [](Settings& s) { s.m_account.options.signature = 4; }, Where::SettingsFile, "4"},
+        {"m_https", [](Settings& s) { s.m_account.options.https = true; }, Where::SettingsFile, "1"},
+        {"m_path_style", [](Settings& s) { s.m_account.options.pathStyle = true; }, Where::SettingsFile, "1"},
+        {"m_public_acl", [](Settings& s) { s.m_account.options.publicAcl = false; }, Where::SettingsFile,
+         "0"},
+        {"m_public_url_base", [](Settings& s) { s.m_account.publicUrlBase = "https://cdn.example.com"; },
+         Where::SettingsFile, "https://cdn.example.com"},
+        {"m_secret_key", [](Settings& s) { s.m_secret_key = "rowSecretKeyEXAMPLE"; }, Where::Keyring, ""},
+        {"m_acl", [](Settings& s) { s.m_acl = "private"; }, Where::SettingsFile, "private", false},
+        {"m_jpeg_quality", [](Settings& s) { s.m_jpeg_quality = 42; }, Where::SettingsFile, "42"},
+        {"m_max_image_size", [](Settings& s) { s.m_max_image_size = 1234; }, Where::SettingsFile, "1234"},
+        {"m_version_url", [](Settings& s) { s.m_version_url = "http://127.0.0.1/version.txt"; },
+         Where::SettingsFile, "http://127.0.0.1/version.txt", false},
+        {"m_version", [](Settings& s) { s.m_version = "0.9"; }, Where::SettingsFile, "0.9", false},
+        {"m_message", [](Settings& s) { s.m_message = "news"; }, Where::SettingsFile, "news"},
+        {"m_download_url", [](Settings& s) { s.m_download_url = "https://example.com/download"; },
+         Where::SettingsFile, "https://example.com/download"},
+        {"m_home_url", [](Settings& s) { s.m_home_url = "https://example.com/home"; }, Where::SettingsFile,
+         "https://example.com/home"},
+        {"m_help_url", [](Settings& s) { s.m_help_url = "https://example.com/help"; }, Where::SettingsFile,
+         "https://example.com/help"},
+        {"i", [](Settings& s) { s.m_user_id = "0123456789abcdef"; }, Where::UserIdFile, "fedcba9876543210"},
+    };
+    for (const auto& c : cases) {
+        TempUserStore own;
+        Settings settings;
+        SettingsStore store(&settings);
+        store.LoadSettings();
+        settings.m_account.optionsStored = true;
+        Settings expected = settings;
+        c.change(settings);
+        if (c.readBack)
+            c.change(expected);
+        ASSERT_FALSE(store.SaveSettings().IsError()) << c.name;
+
+        const QString stored = QString::fromUtf8(c.stored).replace("FOLDER", folders.path());
+        switch (c.where) {
+        case Where::SettingsFile:
+            EXPECT_EQ(own.readValue(own.appFile(), c.name), stored) << c.name;
+            break;
+        case Where::UserIdFile:
+            EXPECT_EQ(own.readValue(own.makerFile(), c.name), stored) << c.name;
+            break;
+        case Where::Keyring:
+            EXPECT_FALSE(own.hasValue(own.appFile(), c.name)) << c.name;
+            break;
+        }
+        Settings reloaded;
+        SettingsStore(&reloaded).LoadSettings();
+        EXPECT_EQ(reloaded, expected) << c.name;
+    }
+}
+
 TEST_F(StoreTest, StoreFilesAreReadableByTheUserOnly) {
     auto store = makeStore();
     store.LoadSettings();
@@ -291,6 +368,67 @@ TEST_F(StoreTest, AFailedSaveStopsAtTheValueThatFailed) {
     }
 }
 
+// Records the name of every value written to the real store, in order.
+class RecordingStore final : public RegistryStore {
+public:
+    explicit RecordingStore(QStringList* written) : m_written(written) {}
+    CError ReadRegistryString(const QString& key, const QString& name, QString& text) override {
+        return m_real.ReadRegistryString(key, name, text);
+    }
+    CError WriteRegistryString(const QString& key, const QString& name, const QString& text) override {
+        m_written->append(name);
+        return m_real.WriteRegistryString(key, name, text);
+    }
+
+private:
+    IniRegistryStore m_real;
+    QStringList* m_written;
+};
+
+// The order the store has always been written in, which says what a save that fails part-way keeps.
+// An empty text is not written, nor are the options of a store from before them; the secret goes to
+// the keyring, and the user id last, under its own key.
+TEST_F(StoreTest, ValuesAreWrittenInTheStoresOrder) {
+    const struct {
+        const char* name;
+        std::function<void(Settings&)> change;
+        QStringList written;
+    } cases[] = {
+        {"a store from before the options, with empty texts",
+         [](Settings& s) { s.m_version_url.clear(); },
+         {"m_convert_folder", "m_upload_server", "m_bucket", "m_acl", "m_jpeg_quality", "m_max_image_size",
+          "m_version", "i"}},
+        {"every value set, with the options",
+         [](Settings& s) {
+             s.m_account.accessKey = "AKIDEXAMPLE";
+             s.m_account.options.region = "eu-central-1";
+             s.m_account.publicUrlBase = "https://cdn.example.com";
+             s.m_account.optionsStored = true;
+             s.m_secret_key = "rowSecretKeyEXAMPLE";
+             s.m_version_url = "http://127.0.0.1/version.txt";
+             s.m_message = "news";
+             s.m_download_url = "https://example.com/download";
+             s.m_home_url = "https://example.com/home";
+             s.m_help_url = "https://example.com/help";
+         },
+         {"m_convert_folder", "m_upload_server",   "m_bucket",   "m_access_key",
+          "m_region",         "m_signature",       "m_https",    "m_path_style",
+          "m_public_acl",     "m_public_url_base", "m_acl",      "m_jpeg_quality",
+          "m_max_image_size", "m_version_url",     "m_version",  "m_message",
+          "m_download_url",   "m_home_url",        "m_help_url", "i"}},
+    };
+    for (const auto& c : cases) {
+        TempUserStore own;
+        QStringList written;
+        Settings loaded;
+        SettingsStore store(&loaded, std::make_unique<RecordingStore>(&written));
+        store.LoadSettings();
+        c.change(loaded);
+        ASSERT_FALSE(store.SaveSettings().IsError()) << c.name;
+        EXPECT_EQ(written, c.written) << c.name;
+    }
+}
+
 TEST_F(StoreTest, MissingValueReportsKeyAndName) {
     user.writeValue(user.appFile(), "other", "x");
     auto store = makeStore();
@@ -329,7 +467,7 @@ TEST(NewUserId, SixteenLowerCaseHexDigits) {
 }
 
 // A line break in the bucket once went on the wire as extra header lines. The value stays in the
-// record for the user to correct, and the load says which setting is wrong.
+// record for the user to correct, and the load says which of the storage dialog's fields is wrong.
 TEST_F(StoreTest, ABadServerOrBucketIsReportedByName) {
     const struct {
         const char* name;
@@ -337,13 +475,11 @@ TEST_F(StoreTest, ABadServerOrBucketIsReportedByName) {
         const char* message;
     } cases[] = {
         {"m_bucket", "bkt\r\nX-Injected: yes",
-         "The bucket setting (m_bucket) is wrong.\r\nA bucket name has 3 to 63 lower-case letters, digits, "
-         "dots "
-         "and hyphens, and starts and ends with a letter or a digit."},
+         "Bucket is wrong.\r\nPlease enter the name of the bucket: 3 to 63 lower-case letters, digits, dots "
+         "and hyphens, starting and ending with a letter or a digit."},
         {"m_upload_server", "s3.example.com/evil",
-         "The upload server setting (m_upload_server) is wrong.\r\nIt must be a host name or address, "
-         "optionally "
-         "followed by :port with a port from 1 to 65535."},
+         "Endpoint is wrong.\r\nAn endpoint is a host and port only: please remove \"/evil\" from it; a "
+         "bucket name goes under Bucket."},
     };
     for (const auto& c : cases) {
         user.writeValue(user.appFile(), "m_bucket", "bkt");

@@ -354,7 +354,8 @@ TEST_F(UploadTest, HistoryWindowListsTheWindowsAndTheCommandsUploadsAndCopiesFro
         QStringList buttons;
         for (const QPushButton* button : history.findChildren<QPushButton*>())
             buttons.append(button->text());
-        EXPECT_EQ(buttons.first(rows[0].size()), labelsOf(rows[0]));
+        EXPECT_EQ(buttons.first(std::max<qsizetype>(0, buttons.indexOf("&Open in the browser"))),
+                  labelsOf(rows[0]));
         for (int row = 0; row < 2; ++row)
             for (const testing_support::ExpectedCopyText& c : rows[row]) {
                 SCOPED_TRACE(std::string(c.row) + " of row " + std::to_string(row));

@@ -62,16 +62,40 @@ void acceptQtOptions(QCommandLineParser& parser) {
     }
 }
 
+// The words joined as a sentence lists them: "a, b or c".
+QString alternatives(const QStringList& words) {
+    if (words.size() < 2)
+        return words.join(QString());
+    return words.first(words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + words.last();
+}
+
+// The upload command's --format values, in the order of the copy texts; the first is the default.
+QStringList outputNames() {
+    QStringList names;
+    for (const CopyEntry& entry : CopyEntries())
+        names.append(QString::fromLatin1(entry.name));
+    return names;
+}
+
+// The upload command's options that force a format, with their dashes.
+QStringList formatOptions() {
+    QStringList options;
+    for (const OutputFormatRow& row : OutputFormats)
+        options.append(QStringLiteral("--") + QLatin1String(row.option));
+    return options;
+}
+
 // The program's options; help-all is the one Qt adds beside help.
 struct Options {
     explicit Options(QCommandLineParser& parser)
         : help(parser.addHelpOption()), version(parser.addVersionOption()) {
         parser.setApplicationDescription(
             FormatText("%s shows the picture on the clipboard, converts it and uploads it.\n\n"
-                       "%s upload [--format url|markdown|html] [--png|--jpeg] FILE...\n"
+                       "%s upload [--format %s] [%s] FILE...\n"
                        "uploads picture files without a window and prints their addresses;\n"
                        "'%s upload --help' tells more.",
-                       AppName, AppName.toLower(), AppName.toLower()));
+                       AppName, AppName.toLower(), outputNames().join(u'|'), formatOptions().join(u'|'),
+                       AppName.toLower()));
         parser.addPositionalArgument(
             QStringLiteral("picture"),
             QStringLiteral("A picture file to open, as if it were dropped on the window."),
@@ -93,41 +117,48 @@ bool isUploadCommand(const QStringList& arguments) {
     return arguments.size() > 1 && arguments.at(1) == QLatin1String(UploadCommandName);
 }
 
+// The upload command's --format help: "url (the default), html or markdown".
+QString outputHelp() {
+    QStringList names = outputNames();
+    names.first() += QStringLiteral(" (the default)");
+    return FormatText("What to print for each picture: %s.", alternatives(names));
+}
+
 // The upload command's options.
 struct UploadOptions {
     // Qt's help option would offer --help-all, and the toolkit's options mean nothing here.
     explicit UploadOptions(QCommandLineParser& parser)
         : help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help.")),
-          output(QStringLiteral("format"),
-                 QStringLiteral("What to print for each picture: url (the default), markdown or html."),
-                 QStringLiteral("format"), QStringLiteral("url")),
-          png(QStringLiteral("png"), QStringLiteral("Convert every picture to PNG.")),
-          jpeg(QStringLiteral("jpeg"), QStringLiteral("Convert every picture to JPEG.")) {
+          output(QStringLiteral("format"), outputHelp(), QStringLiteral("format"),
+                 QString::fromLatin1(LinkCopyEntry().name)) {
         parser.setApplicationDescription(
             QStringLiteral("Uploads each picture file as if it were dropped on the window and converted,\n"
                            "with the window's account and settings, and prints one line per file on\n"
                            "standard output, in the order given. A file that fails is reported on\n"
                            "standard error, and the exit status is then 1."));
-        parser.addOptions({help, output, png, jpeg});
+        parser.addOptions({help, output});
+        for (const OutputFormatRow& row : OutputFormats) {
+            formats.emplace_back(QString::fromLatin1(row.option),
+                                 FormatText("Convert every picture to %s.", row.name));
+            parser.addOption(formats.back());
+        }
         parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The picture files to upload."),
                                      QStringLiteral("FILE..."));
     }
 
+    // The formats whose options were given, in the order of the table.
+    std::vector<const OutputFormatRow*> forcedFormats(const QCommandLineParser& parser) const {
+        std::vector<const OutputFormatRow*> forced;
+        for (size_t n = 0; n < formats.size(); ++n)
+            if (parser.isSet(formats[n]))
+                forced.push_back(&OutputFormats[n]);
+        return forced;
+    }
+
     QCommandLineOption help;
     QCommandLineOption output;
-    QCommandLineOption png;
-    QCommandLineOption jpeg;
+    std::vector<QCommandLineOption> formats; // one for each row of OutputFormats
 };
-
-std::optional<UploadOutput> uploadOutputNamed(const QString& name) {
-    if (name == QLatin1String("url"))
-        return UploadOutput::Url;
-    if (name == QLatin1String("markdown"))
-        return UploadOutput::Markdown;
-    if (name == QLatin1String("html"))
-        return UploadOutput::Html;
-    return std::nullopt;
-}
 
 // "upload" and what follows it; the first argument is the program.
 CommandLine parseUpload(const QStringList& arguments, const QString& workingDirectory) {
@@ -145,22 +176,23 @@ CommandLine parseUpload(const QStringList& arguments, const QString& workingDire
             FormatText("Usage: %s [options] FILE...\n", command) + parser.helpText().section(u'\n', 1);
         return line;
     }
-    const std::optional<UploadOutput> output = uploadOutputNamed(parser.value(options.output));
+    const CopyEntry* output = CopyEntryNamed(parser.value(options.output));
     if (!output)
-        return refused(FormatText("'%s' is not an output format: give url, markdown or html.",
-                                  parser.value(options.output)),
+        return refused(FormatText("'%s' is not an output format: give %s.", parser.value(options.output),
+                                  alternatives(outputNames())),
                        command);
-    if (parser.isSet(options.png) && parser.isSet(options.jpeg))
-        return refused(QStringLiteral("--png and --jpeg cannot be given together."), command);
+    const std::vector<const OutputFormatRow*> forced = options.forcedFormats(parser);
+    if (forced.size() > 1)
+        return refused(
+            FormatText("--%s and --%s cannot be given together.", forced[0]->option, forced[1]->option),
+            command);
     if (parser.positionalArguments().isEmpty())
         return refused(QStringLiteral("no picture file to upload."), command);
 
     line.action = CommandLine::Action::Upload;
-    line.output = *output;
-    if (parser.isSet(options.png))
-        line.format = OutputFormat::Png;
-    else if (parser.isSet(options.jpeg))
-        line.format = OutputFormat::Jpeg;
+    line.output = output;
+    if (!forced.empty())
+        line.format = forced.front()->format;
     for (const QString& argument : parser.positionalArguments()) {
         const QString path = picturePathOf(argument, workingDirectory);
         if (path.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/OutputFormat.h"
+#include "publish/CopyData.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,13 +9,6 @@
 
 #include <optional>
 #include <vector>
-
-// What the upload command prints for each uploaded picture.
-enum class UploadOutput {
-    Url,      // the public address
-    Markdown, // the Markdown image, as Copy Markdown gives it
-    Html,     // the img snippet, as Copy HTML gives it
-};
 
 // The picture files the upload command is given, in the order given.
 struct UploadFileArgument {
@@ -39,7 +33,8 @@ struct CommandLine {
 
     // The upload command's files and choices.
     std::vector<UploadFileArgument> uploads;
-    UploadOutput output = UploadOutput::Url;
+    // The copy text printed for each picture, as the window's copy command gives it; never null.
+    const CopyEntry* output = &LinkCopyEntry();
     // The format every file is converted to; the one suggested for each picture when unset.
     std::optional<OutputFormat> format;
 };

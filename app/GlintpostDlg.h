@@ -105,7 +105,7 @@ public:
     QMenu& badgeMenu() { return m_badge_menu; }
     // Puts a text of the last upload on the clipboard; nothing while there is no uploaded picture on
     // show. The program writes to the clipboard only here, when the user asks.
-    void CopyResult(CopyCommand command);
+    void CopyResult(const CopyEntry& entry);
 
     // Convert and upload; the worker's view of the window.
     void OnConvert();

@@ -20,44 +20,51 @@ void CGlintpostDlg::connectMenu() {
     connect(m_menu_button, &QPushButton::clicked, this, &CGlintpostDlg::OnMenuButton);
     for (QMenu* menu : {&m_menu, &m_badge_menu}) {
         // The chosen command arrives queued, after the menu has closed.
+        // The copy commands carry no command identifier: each runs its own entry.
         connect(
-            menu, &QMenu::triggered, this, [this](QAction* action) { OnCommand(action->data().toInt()); },
+            menu, &QMenu::triggered, this,
+            [this](QAction* action) {
+                if (action->data().isValid())
+                    OnCommand(action->data().toInt());
+            },
             Qt::QueuedConnection);
         connect(menu, &QMenu::aboutToShow, this, &CGlintpostDlg::enableCopyCommands);
     }
     auto* discard = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
     connect(discard, &QShortcut::activated, this, &CGlintpostDlg::DiscardConversion);
     auto* copy = new QShortcut(QKeySequence::Copy, this);
-    connect(copy, &QShortcut::activated, this, [this] { CopyResult(CopyCommand::Link); });
+    connect(copy, &QShortcut::activated, this, [this] { CopyResult(LinkCopyEntry()); });
     connectBadge();
 }
 
 void CGlintpostDlg::connectBadge() {
     CDragBadge* badge = m_preview->badge();
-    connect(badge, &CDragBadge::activated, this, [this] { CopyResult(CopyCommand::Link); });
+    connect(badge, &CDragBadge::activated, this, [this] { CopyResult(LinkCopyEntry()); });
     connect(badge, &QWidget::customContextMenuRequested, this,
             [this, badge](QPoint at) { m_badge_menu.popup(badge->mapToGlobal(at)); });
 }
 
 void CGlintpostDlg::addCopyCommands() {
     for (const CopyEntry& entry : CopyEntries()) {
-        QAction* action = m_menu.addAction(res::LoadString(entry.id));
-        action->setData(entry.id);
+        QAction* action = m_menu.addAction(QString::fromUtf8(entry.label));
+        // Queued like the menu's commands, to run after the menu has closed.
+        connect(
+            action, &QAction::triggered, this, [this, &entry] { CopyResult(entry); }, Qt::QueuedConnection);
         m_badge_menu.addAction(action);
     }
     m_menu.addSeparator();
 }
 
 void CGlintpostDlg::enableCopyCommands() {
-    for (QAction* action : m_menu.actions())
-        if (CopyEntryOf(action->data().toInt()))
-            action->setEnabled(hasResult());
+    // The badge's menu holds the copy commands alone, the same actions as the main menu's first ones.
+    for (QAction* action : m_badge_menu.actions())
+        action->setEnabled(hasResult());
 }
 
-void CGlintpostDlg::CopyResult(CopyCommand command) {
+void CGlintpostDlg::CopyResult(const CopyEntry& entry) {
     if (!hasResult())
         return;
-    CopyPicture(*m_published, command);
+    CopyPicture(*m_published, entry);
 }
 
 void CGlintpostDlg::OnMenuButton() {
@@ -69,10 +76,6 @@ void CGlintpostDlg::OnMenuButton() {
 }
 
 void CGlintpostDlg::OnCommand(int id) {
-    if (const CopyEntry* copy = CopyEntryOf(id)) {
-        CopyResult(copy->command);
-        return;
-    }
     switch (id) {
     case res::IDS_HELP:
         kit::openUrl(m_settings.m_help_url);

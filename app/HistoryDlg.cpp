@@ -9,7 +9,6 @@
 #include "kit/UrlOpener.h"
 #include "kit/WaitCursor.h"
 #include "publish/DragData.h"
-#include "resources/Templates.h"
 #include "settings/StorageKeys.h"
 
 #include <QDrag>
@@ -75,7 +74,7 @@ void CHistoryDlg::createControls() {
     };
     connect(m_list, &QTreeWidget::currentItemChanged, this, &CHistoryDlg::enableCommands);
     // Enter on a row copies its link, as Enter on the main window's badge does.
-    connect(m_list, &QTreeWidget::itemActivated, this, [this] { CopyCurrent(CopyCommand::Link); });
+    connect(m_list, &QTreeWidget::itemActivated, this, [this] { CopyCurrent(LinkCopyEntry()); });
     layout->addWidget(m_list, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -86,8 +85,8 @@ void CHistoryDlg::createControls() {
         return button;
     };
     for (const CopyEntry& entry : CopyEntries()) {
-        const CopyCommand command = entry.command;
-        m_entry_buttons.push_back(add(res::LoadString(entry.id), [this, command] { CopyCurrent(command); }));
+        m_entry_buttons.push_back(
+            add(QString::fromUtf8(entry.label), [this, &entry] { CopyCurrent(entry); }));
     }
     m_entry_buttons.push_back(add(QStringLiteral("&Open in the browser"), [this] { OpenCurrent(); }));
     m_delete_button =
@@ -98,7 +97,7 @@ void CHistoryDlg::createControls() {
     add(QStringLiteral("Clear &history\u2026"), [this] { ClearHistory(); });
     add(QStringLiteral("&Close"), [this] { reject(); });
 
-    addShortcut(QKeySequence::Copy, [this] { CopyCurrent(CopyCommand::Link); });
+    addShortcut(QKeySequence::Copy, [this] { CopyCurrent(LinkCopyEntry()); });
     addShortcut(QKeySequence::Find, [this] { m_filter->setFocus(Qt::ShortcutFocusReason); });
     resize(820, 480);
 }
@@ -171,9 +170,9 @@ bool CHistoryDlg::confirm(const QString& question) {
            kit::mb::IdYes;
 }
 
-void CHistoryDlg::CopyCurrent(CopyCommand command) {
+void CHistoryDlg::CopyCurrent(const CopyEntry& copy) {
     if (const std::optional<HistoryEntry> entry = currentEntry())
-        CopyPicture(PublishedPictureOf(*entry), command);
+        CopyPicture(PublishedPictureOf(*entry), copy);
 }
 
 void CHistoryDlg::OpenCurrent() {

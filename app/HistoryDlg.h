@@ -49,7 +49,7 @@ public:
     std::optional<HistoryEntry> currentEntry() const;
 
     // The commands, by the entry of the current row.
-    void CopyCurrent(CopyCommand command);
+    void CopyCurrent(const CopyEntry& entry);
     void OpenCurrent();
     void DeleteCurrentFromStorage();
     void RemoveCurrent();

@@ -6,7 +6,6 @@
 #include "base/AppStrings.h"
 #include "history/HistoryStore.h"
 #include "publish/CopyData.h"
-#include "publish/DragData.h"
 #include "publish/FileNames.h"
 #include "settings/SettingsStore.h"
 #include "settings/StorageKeys.h"
@@ -98,18 +97,6 @@ void reportFailure(const QString& name, const CError& error) {
     writeLine(stderr, oneLine(NamedFailure(name, error).GetText()).toUtf8());
 }
 
-QByteArray outputOf(const PublishedPicture& published, UploadOutput output) {
-    switch (output) {
-    case UploadOutput::Url:
-        break;
-    case UploadOutput::Markdown:
-        return BuildMarkdownImage(published).toUtf8();
-    case UploadOutput::Html:
-        return HtmlForX11(published);
-    }
-    return published.url.toUtf8();
-}
-
 // One file's percent on standard error, rewritten in place, where a person watches a terminal;
 // nothing where standard error goes to a program or a file.
 class ProgressLine {
@@ -169,7 +156,7 @@ FileOutcome convertAndUpload(const UploadFileArgument& file, const CommandLine& 
         return {error, {}};
     const PublishedPicture published{UploadedUrl(job), converted.size, converted.format};
     recorder.Record(HistoryEntryOf(job, published, converted.bytes, MakeHistoryThumbnail(converted.picture)));
-    return {error, outputOf(published, line.output)};
+    return {error, PrintedCopyText(published, *line.output)};
 }
 
 FileOutcome uploadFile(const UploadFileArgument& file, const CommandLine& line, const Settings& settings,

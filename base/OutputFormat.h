@@ -6,8 +6,8 @@
 
 // The formats a picture is converted to. Whatever differs between them is read from this table: the
 // radio button that picks one, its encoder and whether that takes the quality setting, the background a
-// picture is drawn on and previewed over, and the names of converted files, which the clean-up of the
-// convert folder recognises by their extensions.
+// picture is drawn on and previewed over, the names of converted files, which the clean-up of the
+// convert folder recognises by their extensions, and the upload command's option that forces it.
 enum class OutputFormat { Png, Jpeg };
 
 struct OutputFormatRow {
@@ -16,6 +16,8 @@ struct OutputFormatRow {
     const char* label;     // that button's text
     const char* mime;      // the encoder's MIME type, compared exactly
     const char* extension; // of converted files, lower case, without the dot
+    const char* option;    // the upload command's option that forces the format, without its dashes
+    const char* name;      // as that option's help names the format
     // Drawn over transparency and previewed over the checkerboard; otherwise over opaque white.
     bool keepsAlpha;
     // The encoder is given the quality setting; otherwise it keeps its own rule (PNG's would take the
@@ -24,8 +26,10 @@ struct OutputFormatRow {
 };
 
 inline constexpr std::array OutputFormats{
-    OutputFormatRow{OutputFormat::Png, 1007, "PNG (best for graphics)", "image/png", "png", true, false},
-    OutputFormatRow{OutputFormat::Jpeg, 1008, "JPG (Best for photos)", "image/jpeg", "jpg", false, true},
+    OutputFormatRow{OutputFormat::Png, 1007, "PNG (best for graphics)", "image/png", "png", "png", "PNG",
+                    true, false},
+    OutputFormatRow{OutputFormat::Jpeg, 1008, "JPG (Best for photos)", "image/jpeg", "jpg", "jpeg", "JPEG",
+                    false, true},
 };
 
 constexpr const OutputFormatRow& RowOf(OutputFormat format) {

@@ -22,9 +22,6 @@ inline constexpr int IDS_WEBSITE = 133;
 inline constexpr int IDS_SETTINGS = 134;
 inline constexpr int IDS_ABOUT = 135;
 inline constexpr int IDS_STORAGE = 136;
-inline constexpr int IDS_COPY_LINK = 137;
-inline constexpr int IDS_COPY_HTML = 138;
-inline constexpr int IDS_COPY_MARKDOWN = 139;
 inline constexpr int IDS_HISTORY = 140;
 
 // Main window controls.

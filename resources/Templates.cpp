@@ -171,12 +171,6 @@ QString LoadString(int id) {
         return QStringLiteral("About");
     case IDS_STORAGE:
         return QStringLiteral("Storage\u2026");
-    case IDS_COPY_LINK:
-        return QStringLiteral("Copy link");
-    case IDS_COPY_HTML:
-        return QStringLiteral("Copy HTML");
-    case IDS_COPY_MARKDOWN:
-        return QStringLiteral("Copy Markdown");
     case IDS_HISTORY:
         return QStringLiteral("History\u2026");
     default:

@@ -41,6 +41,12 @@ const LineCase lineCases[] = {
     {"Help", {"--help"}, Action::ShowHelp, 0, "", "--version"},
     {"ShortHelp", {"-h"}, Action::ShowHelp, 0, "", "picture"},
     {"HelpAll", {"--help-all"}, Action::ShowHelp, 0, "", "--help"},
+    {"HelpNamesTheUploadCommand",
+     {"--help"},
+     Action::ShowHelp,
+     0,
+     "",
+     "glintpost upload [--format url|html|markdown] [--png|--jpeg] FILE...\n"},
     {"UnknownLongOption", {"--bogus"}, Action::Refuse, 2, "", "Unknown option 'bogus'"},
     {"UnknownShortOption", {"-x", "shot.png"}, Action::Refuse, 2, "", "Unknown option 'x'"},
     {"ErrorPointsToHelp", {"--bogus"}, Action::Refuse, 2, "", "glintpost --help"},
@@ -98,7 +104,7 @@ struct UploadLineCase {
     QStringList arguments; // after the program's name
     Action action;
     QStringList paths;
-    UploadOutput output;
+    const char* output; // the --format value of the copy text printed
     std::optional<OutputFormat> format;
     QString textPart; // found in the text printed; empty: nothing to check
 };
@@ -116,7 +122,7 @@ TEST_P(UploadLineCases, FilesOutputAndFormat) {
         for (const UploadFileArgument& file : line.uploads)
             paths.append(file.path);
         EXPECT_EQ(paths, c.paths);
-        EXPECT_EQ(line.output, c.output);
+        EXPECT_STREQ(line.output->name, c.output);
         EXPECT_EQ(line.format, c.format);
         if (!c.textPart.isEmpty()) {
             EXPECT_TRUE(line.text.contains(c.textPart)) << line.text.toStdString();
@@ -124,81 +130,90 @@ TEST_P(UploadLineCases, FilesOutputAndFormat) {
     }
 }
 
-using Output = UploadOutput;
 const UploadLineCase uploadLineCases[] = {
     {"FilesInOrder",
      {"upload", "b.png", "/tmp/a.jpg", "file:///tmp/my%20shot.png"},
      Action::Upload,
      {"/home/ann/pictures/b.png", "/tmp/a.jpg", "/tmp/my shot.png"},
-     Output::Url,
+     "url",
      {},
      ""},
     {"Markdown",
      {"upload", "--format", "markdown", "a.png"},
      Action::Upload,
      {"/home/ann/pictures/a.png"},
-     Output::Markdown,
+     "markdown",
      {},
      ""},
     {"HtmlWithEquals",
      {"upload", "--format=html", "a.png"},
      Action::Upload,
      {"/home/ann/pictures/a.png"},
-     Output::Html,
+     "html",
      {},
      ""},
     {"Png",
      {"upload", "--png", "a.jpg"},
      Action::Upload,
      {"/home/ann/pictures/a.jpg"},
-     Output::Url,
+     "url",
      OutputFormat::Png,
      ""},
     {"Jpeg",
      {"upload", "a.png", "--jpeg"},
      Action::Upload,
      {"/home/ann/pictures/a.png"},
-     Output::Url,
+     "url",
      OutputFormat::Jpeg,
      ""},
     {"FileNamedLikeAnOption",
      {"upload", "--", "-a.png"},
      Action::Upload,
      {"/home/ann/pictures/-a.png"},
-     Output::Url,
+     "url",
      {},
      ""},
-    {"Help", {"upload", "--help"}, Action::ShowHelp, {}, Output::Url, {}, "glintpost upload [options] FILE"},
-    {"NoFile", {"upload"}, Action::Refuse, {}, Output::Url, {}, "no picture file to upload"},
+    {"Help", {"upload", "--help"}, Action::ShowHelp, {}, "url", {}, "glintpost upload [options] FILE"},
+    {"HelpNamesTheCopyTexts",
+     {"upload", "--help"},
+     Action::ShowHelp,
+     {},
+     "url",
+     {},
+     "  --format <format>  What to print for each picture: url (the default), html or\n"
+     "                     markdown.\n"},
+    {"HelpNamesEachFormat",
+     {"upload", "-h"},
+     Action::ShowHelp,
+     {},
+     "url",
+     {},
+     "  --png              Convert every picture to PNG.\n"
+     "  --jpeg             Convert every picture to JPEG.\n"},
+    {"NoFile", {"upload"}, Action::Refuse, {}, "url", {}, "no picture file to upload"},
     {"UnknownFormat",
-     {"upload", "--format", "bbcode", "a.png"},
+     {"upload", "--format", "pdf", "a.png"},
      Action::Refuse,
      {},
-     Output::Url,
+     "url",
      {},
-     "'bbcode' is not an output format"},
+     "glintpost upload: 'pdf' is not an output format: give url, html or markdown.\n"},
     {"BothFormats",
      {"upload", "--png", "--jpeg", "a.png"},
      Action::Refuse,
      {},
-     Output::Url,
+     "url",
      {},
-     "--png and --jpeg"},
+     "glintpost upload: --png and --jpeg cannot be given together.\n"},
     {"WindowSystemOption",
      {"upload", "-platform", "xcb", "a.png"},
      Action::Refuse,
      {},
-     Output::Url,
+     "url",
      {},
      "Try 'glintpost upload --help'"},
-    {"RemoteUrl",
-     {"upload", "https://example.com/a.png"},
-     Action::Refuse,
-     {},
-     Output::Url,
-     {},
-     "not a local file"},
-    {"UploadAfterAFile", {"a.png", "upload"}, Action::Refuse, {}, Output::Url, {}, "one picture"},
+    {"RemoteUrl", {"upload", "https://example.com/a.png"}, Action::Refuse, {}, "url", {}, "not a local file"},
+    {"UploadAfterAFile", {"a.png", "upload"}, Action::Refuse, {}, "url", {}, "one picture"},
 };
 
 INSTANTIATE_TEST_SUITE_P(, UploadLineCases, testing::ValuesIn(uploadLineCases),

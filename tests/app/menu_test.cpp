@@ -5,6 +5,7 @@
 #include "resources/ResourceIds.h"
 
 #include "tests/support/Clipboard.h"
+#include "tests/support/ExpectedDragData.h"
 #include "tests/support/ModalCloser.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/TempUserStore.h"
@@ -75,8 +76,11 @@ TEST_F(MenuTest, PopupOpensRightAlignedUnderTheButton) {
         if (action->isEnabled() && !action->isSeparator())
             enabled << action->text();
     }
-    EXPECT_EQ(texts, (QStringList{"Copy link", "Copy HTML", "Copy Markdown", "", "History\u2026", "Help",
-                                  "Settings", "Website", "About", "Storage\u2026"}));
+    QStringList copyTexts;
+    for (const testing_support::ExpectedCopyText& text : testing_support::expectedCopyTexts("", 0, 0))
+        copyTexts.append(QString::fromLatin1(text.label));
+    EXPECT_EQ(texts, copyTexts + QStringList({"", "History\u2026", "Help", "Settings", "Website", "About",
+                                              "Storage\u2026"}));
     EXPECT_EQ(enabled,
               (QStringList{"History\u2026", "Help", "Settings", "Website", "About", "Storage\u2026"}));
     const QRect menu = dlg.menu().geometry();

@@ -2,10 +2,12 @@
 // gateway: what it prints, its exit status, what the printed addresses serve and what the history
 // keeps.
 #include "base/AppStrings.h"
+#include "base/OutputFormat.h"
 #include "history/HistoryStore.h"
 #include "settings/RegistryStore.h"
 
 #include "tests/image/ImageFixtures.h"
+#include "tests/support/ExpectedDragData.h"
 #include "tests/support/LoopbackServers.h"
 #include "tests/support/TempUserStore.h"
 #include "tests/support/peers/CephRgw.h"
@@ -190,8 +192,10 @@ protected:
         QString escaped = QRegularExpression::escape(pattern);
         const QString address = QRegularExpression::escape(
             QStringLiteral("http://%1.%2/%3/").arg(bucket(), server, QString::fromLatin1(UserId)));
-        for (const QString extension : {"png", "jpg"})
+        for (const OutputFormatRow& row : OutputFormats) {
+            const QString extension = QString::fromLatin1(row.extension);
             escaped.replace("ADDR\\." + extension, "(" + address + "[0-9a-f]{32}\\." + extension + ")");
+        }
         escaped.replace("CONVERTED",
                         QRegularExpression::escape(convert.path()) + "/upload/[0-9a-f]{32}\\.[a-z]+");
         escaped.replace("SETTINGS", QRegularExpression::escape(user.appFile()));
@@ -343,21 +347,6 @@ const CommandCase commandCases[] = {
      {{"jpeg", 300, 200}}},
     {"PngChosen", Server::S3rver, {"--png", "photo.png"}, 0, "ADDR.png\n", "", {{"png", 300, 200}}},
     {"JpegChosen", Server::S3rver, {"--jpeg", "alpha.png"}, 0, "ADDR.jpg\n", "", {{"jpeg", 120, 80}}},
-    {"Url", Server::S3rver, {"--format", "url", "alpha.png"}, 0, Alpha, "", {{"png", 120, 80}}},
-    {"Markdown",
-     Server::S3rver,
-     {"--format", "markdown", "alpha.png"},
-     0,
-     "![](ADDR.png)\n",
-     "",
-     {{"png", 120, 80}}},
-    {"Html",
-     Server::S3rver,
-     {"--format=html", "alpha.png"},
-     0,
-     "<img src=\"ADDR.png\" alt=\"image\" width=\"120\" height=\"80\" border=\"0\"/>\n",
-     "",
-     {{"png", 120, 80}}},
     {"MissingSecret",
      Server::S3rver,
      {"photo.png", "alpha.png"},
@@ -395,6 +384,24 @@ const CommandCase commandCases[] = {
      "",
      {{"jpeg", 300, 200}, {"png", 120, 80}}},
 };
+
+// What --format prints, a case for each copy text.
+std::vector<CommandCase> formatCases() {
+    std::vector<CommandCase> cases;
+    for (const testing_support::ExpectedCopyText& text :
+         testing_support::expectedCopyTexts("ADDR.png", 120, 80))
+        cases.push_back({text.row,
+                         Server::S3rver,
+                         {"--format", text.name, "alpha.png"},
+                         0,
+                         text.printed + "\n",
+                         "",
+                         {{"png", 120, 80}}});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Format, UploadCommand, testing::ValuesIn(formatCases()),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(, UploadCommand, testing::ValuesIn(commandCases),
                          [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });

@@ -309,11 +309,19 @@ QString uploadWithTheCommand(const QString& file) {
     return QString::fromUtf8(program.readAllStandardOutput()).trimmed();
 }
 
-QPushButton* buttonOf(QWidget& window, int commandId) {
+QPushButton* buttonOf(QWidget& window, const QString& text) {
     for (QPushButton* button : window.findChildren<QPushButton*>())
-        if (button->text() == res::LoadString(commandId))
+        if (button->text() == text)
             return button;
     return nullptr;
+}
+
+// The labels of the copy texts in the order of the rows.
+QStringList labelsOf(const std::vector<testing_support::ExpectedCopyText>& texts) {
+    QStringList labels;
+    for (const testing_support::ExpectedCopyText& text : texts)
+        labels.append(QString::fromLatin1(text.label));
+    return labels;
 }
 
 // The window and the command keep their uploads in one history, which the History window lists newest
@@ -330,21 +338,10 @@ TEST_F(UploadTest, HistoryWindowListsTheWindowsAndTheCommandsUploadsAndCopiesFro
     const QString commandUrl = uploadWithTheCommand(file);
     ASSERT_TRUE(commandUrl.startsWith("http://")) << commandUrl.toStdString();
 
-    const struct {
-        const char* name;
-        int row;
-        int command;
-        QByteArray text;
-        QByteArray html; // empty: none offered
-    } cases[] = {
-        {"window's upload, Copy link", 1, res::IDS_COPY_LINK, windowUrl.toUtf8(), {}},
-        {"window's upload, Copy HTML", 1, res::IDS_COPY_HTML, windowUrl.toUtf8(),
-         testing_support::expectedImgTag(windowUrl, 300, 200).toUtf8()},
-        {"command's upload, Copy Markdown",
-         0,
-         res::IDS_COPY_MARKDOWN,
-         "![](" + commandUrl.toUtf8() + ")",
-         {}},
+    // Each copy text of each row; the command's upload is the newer, first in the list.
+    const std::vector<testing_support::ExpectedCopyText> rows[] = {
+        testing_support::expectedCopyTexts(commandUrl, 64, 48),
+        testing_support::expectedCopyTexts(windowUrl, 300, 200),
     };
     QStringList listed;
     // Runs inside the History window's own loop; every way out of it leaves the window to be closed.
@@ -353,15 +350,23 @@ TEST_F(UploadTest, HistoryWindowListsTheWindowsAndTheCommandsUploadsAndCopiesFro
         for (int row = 0; row < list->topLevelItemCount(); ++row)
             listed.append(list->topLevelItem(row)->text(CHistoryDlg::AddressColumn));
         ASSERT_EQ(list->topLevelItemCount(), 2);
-        for (const auto& c : cases) {
-            ASSERT_TRUE(clipboard.clear()) << c.name;
-            list->setCurrentItem(list->topLevelItem(c.row));
-            QPushButton* button = buttonOf(history, c.command);
-            ASSERT_NE(button, nullptr) << c.name;
-            button->click();
-            EXPECT_EQ(testing_support::readClipboard("UTF8_STRING"), c.text) << c.name;
-            EXPECT_EQ(testing_support::readClipboard("text/html"), c.html) << c.name;
-        }
+        // The copy buttons come first, one for each copy text.
+        QStringList buttons;
+        for (const QPushButton* button : history.findChildren<QPushButton*>())
+            buttons.append(button->text());
+        EXPECT_EQ(buttons.first(std::max<qsizetype>(0, buttons.indexOf("&Open in the browser"))),
+                  labelsOf(rows[0]));
+        for (int row = 0; row < 2; ++row)
+            for (const testing_support::ExpectedCopyText& c : rows[row]) {
+                SCOPED_TRACE(std::string(c.row) + " of row " + std::to_string(row));
+                ASSERT_TRUE(clipboard.clear());
+                list->setCurrentItem(list->topLevelItem(row));
+                QPushButton* button = buttonOf(history, c.label);
+                ASSERT_NE(button, nullptr);
+                button->click();
+                EXPECT_EQ(testing_support::readClipboard("UTF8_STRING"), c.text.toUtf8());
+                EXPECT_EQ(testing_support::readClipboard("text/html"), c.html.toUtf8());
+            }
     };
     testing_support::ModalCloser closer([&](QDialog& dialog) {
         copyFromRows(dynamic_cast<CHistoryDlg&>(dialog));
@@ -456,14 +461,14 @@ TEST_F(UploadTest, DraggingTheBadgeOffersTheResults) {
 }
 
 // Runs a command from the menu as a user picks it, with the menu open; the command arrives queued.
-void pick(QMenu& menu, QWidget& window, int id) {
+void pick(QMenu& menu, QWidget& window, const QString& text) {
     menu.popup(window.mapToGlobal(QPoint(0, 0)));
     ASSERT_TRUE(waitFor([&] { return menu.isVisible(); }));
     QAction* chosen = nullptr;
     for (QAction* action : menu.actions())
-        if (action->data().toInt() == id)
+        if (action->text() == text)
             chosen = action;
-    ASSERT_NE(chosen, nullptr) << "no menu entry for command " << id;
+    ASSERT_NE(chosen, nullptr) << "no menu entry " << text.toStdString();
     ASSERT_TRUE(chosen->isEnabled()) << chosen->text().toStdString();
     chosen->trigger();
     menu.hide();
@@ -482,34 +487,36 @@ TEST_F(UploadTest, CopyCommandsPutTheirTextsOnTheClipboard) {
 
     ASSERT_TRUE(convertAndWait());
     const QString url = dlg->url();
-    const QByteArray tag = testing_support::expectedImgTag(url, 300, 200).toUtf8();
-    const struct {
-        const char* name;
+    const std::vector<testing_support::ExpectedCopyText> texts =
+        testing_support::expectedCopyTexts(url, 300, 200);
+    // The badge's menu offers the copy texts alone, the main menu the same ones first.
+    QStringList badgeMenu;
+    for (const QAction* action : dlg->badgeMenu().actions())
+        badgeMenu.append(action->text());
+    EXPECT_EQ(badgeMenu, labelsOf(texts));
+    struct Case {
+        std::string name;
         std::function<void()> give;
         QByteArray html; // empty: none offered
         QByteArray text;
-    } cases[] = {
-        {"menu, Copy link", [&] { pick(dlg->menu(), *dlg, res::IDS_COPY_LINK); }, {}, url.toUtf8()},
-        {"menu, Copy HTML", [&] { pick(dlg->menu(), *dlg, res::IDS_COPY_HTML); }, tag, url.toUtf8()},
-        {"menu, Copy Markdown",
-         [&] { pick(dlg->menu(), *dlg, res::IDS_COPY_MARKDOWN); },
-         {},
-         "![](" + url.toUtf8() + ")"},
-        {"badge, Copy HTML", [&] { pick(dlg->badgeMenu(), *dlg, res::IDS_COPY_HTML); }, tag, url.toUtf8()},
-        {"badge, Copy Markdown",
-         [&] { pick(dlg->badgeMenu(), *dlg, res::IDS_COPY_MARKDOWN); },
-         {},
-         "![](" + url.toUtf8() + ")"},
-        {"Ctrl+C", [&] { QTest::keyClick(dlg.get(), Qt::Key_C, Qt::ControlModifier); }, {}, url.toUtf8()},
     };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(clipboard.clear()) << c.name;
+    std::vector<Case> cases;
+    for (const testing_support::ExpectedCopyText& c : texts)
+        for (const auto& [where, menu] :
+             {std::pair{"menu", &dlg->menu()}, std::pair{"badge", &dlg->badgeMenu()}})
+            cases.push_back({std::string(where) + ", " + c.row, [&, menu] { pick(*menu, *dlg, c.label); },
+                             c.html.toUtf8(), c.text.toUtf8()});
+    cases.push_back(
+        {"Ctrl+C", [&] { QTest::keyClick(dlg.get(), Qt::Key_C, Qt::ControlModifier); }, {}, url.toUtf8()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(clipboard.clear());
         c.give();
-        EXPECT_EQ(testing_support::readClipboard("UTF8_STRING"), c.text) << c.name;
-        EXPECT_EQ(testing_support::readClipboard("text/html"), c.html) << c.name;
-        EXPECT_TRUE(dlg->previewUploaded()) << c.name;
-        EXPECT_EQ(dlg->url(), url) << c.name;
-        EXPECT_TRUE(presenter.messages().empty()) << c.name;
+        EXPECT_EQ(testing_support::readClipboard("UTF8_STRING"), c.text);
+        EXPECT_EQ(testing_support::readClipboard("text/html"), c.html);
+        EXPECT_TRUE(dlg->previewUploaded());
+        EXPECT_EQ(dlg->url(), url);
+        EXPECT_TRUE(presenter.messages().empty());
     }
     const auto* preview = kit::findControl<CStaticBitmap>(dlg.get(), res::IDC_PREVIEW);
     EXPECT_EQ(QSize(preview->sourceWidth(), preview->sourceHeight()), QSize(300, 200));

@@ -121,23 +121,23 @@ TEST(DragData, TextBeyondOneByteKeepsTheSnippetInUtf8) {
 TEST(CopyData, EachCommandGivesItsFormatsAndBytes) {
     const QString url = "https://cdn.example/i?a=1&b=2/x.png";
     const struct {
-        const char* name;
-        CopyCommand command;
+        const char* name; // the entry's --format value
         QStringList formats;
         QByteArray html;
         QByteArray text;
     } cases[] = {
-        {"link", CopyCommand::Link, {"text/plain"}, {}, "https://cdn.example/i?a=1&b=2/x.png"},
-        {"HTML",
-         CopyCommand::Html,
+        {"url", {"text/plain"}, {}, "https://cdn.example/i?a=1&b=2/x.png"},
+        {"html",
          {"text/html", "text/plain"},
          "<img src=\"https://cdn.example/i?a=1&amp;b=2/x.png\" alt=\"image\" width=\"7\" height=\"5\" "
          "border=\"0\"/>",
          "https://cdn.example/i?a=1&b=2/x.png"},
-        {"Markdown", CopyCommand::Markdown, {"text/plain"}, {}, "![](https://cdn.example/i?a=1&b=2/x.png)"},
+        {"markdown", {"text/plain"}, {}, "![](https://cdn.example/i?a=1&b=2/x.png)"},
     };
     for (const auto& c : cases) {
-        const auto data = BuildCopyData(published(url, 7, 5), c.command);
+        const CopyEntry* entry = CopyEntryNamed(c.name);
+        ASSERT_NE(entry, nullptr) << c.name;
+        const auto data = BuildCopyData(published(url, 7, 5), *entry);
         EXPECT_EQ(data->formats(), c.formats) << c.name;
         EXPECT_EQ(data->data("text/html"), c.html) << c.name;
         EXPECT_EQ(data->data("text/plain"), c.text) << c.name;

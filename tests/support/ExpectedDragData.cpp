@@ -30,4 +30,14 @@ QByteArray expectedWideBlock(const QString& asciiText) {
     return bytes.append(2, '\0');
 }
 
+std::vector<ExpectedCopyText> expectedCopyTexts(const QString& url, int width, int height) {
+    const QString tag = expectedImgTag(url, width, height);
+    const QString markdown = "![](" + url + ")";
+    return {
+        {"Link", "Copy link", "url", url, {}, url},
+        {"Html", "Copy HTML", "html", url, tag, tag},
+        {"Markdown", "Copy Markdown", "markdown", markdown, {}, markdown},
+    };
+}
+
 } // namespace testing_support

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/PublishRecord.h"
-#include "app/UploadWorker.h"
 #include "base/Error.h"
 #include "base/OutputFormat.h"
 #include "image/RefusalGate.h"
@@ -10,6 +8,8 @@
 #include "preview/PreviewOwner.h"
 #include "publish/CopyData.h"
 #include "publish/PublishedPicture.h"
+#include "session/PublishRecord.h"
+#include "session/UploadWorker.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 #include "wayland/ClipboardListener.h"

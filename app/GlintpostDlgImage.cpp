@@ -14,6 +14,7 @@
 #include "preview/StaticBitmap.h"
 #include "resources/Icons.h"
 #include "resources/ResourceIds.h"
+#include "session/PictureSession.h"
 
 #include <QClipboard>
 #include <QFontMetrics>
@@ -32,12 +33,6 @@
 #include <new>
 #include <optional>
 #include <span>
-
-namespace {
-
-const QString GetFileBitsError = QStringLiteral("Get file bits error.");
-
-} // namespace
 
 void CGlintpostDlg::TakeClipboardPicture() {
     // What a copy command put there is the program's own result: neither a new picture nor a refusal.
@@ -93,7 +88,7 @@ void CGlintpostDlg::OnListenedPicture(const QString& mime, const QByteArray& byt
 }
 
 void CGlintpostDlg::OnListenerFailure(CError error) {
-    error.AddText(GetFileBitsError);
+    AddGetFileBitsContext(error);
     // Nothing was read that would tell this offer from another.
     ShowRefusal(error, {});
 }
@@ -130,7 +125,7 @@ CError CGlintpostDlg::TakeClipboardBitmap(const QMimeData& data, const QString& 
     ClipboardBitmap bitmap;
     CError result = ReadClipboardBitmap(data, mime, bitmap, destination);
     if (result.IsError()) {
-        result.AddText(GetFileBitsError);
+        AddGetFileBitsContext(result);
         return result;
     }
     const int width = bitmap.rows.width();
@@ -169,7 +164,7 @@ CError CGlintpostDlg::FillImageBuffer(const std::uint8_t* bytes, std::uint32_t s
     }
     CError result = AllocImageBuffer(size);
     if (result.IsError()) {
-        result.AddText(GetFileBitsError);
+        AddGetFileBitsContext(result);
         return result;
     }
     std::memcpy(m_image_buffer.data(), bytes, size);
@@ -203,7 +198,7 @@ CError CGlintpostDlg::NotYetInitialized() {
     CError result;
     result.SetError();
     result.AddSystemError(0);
-    result.AddText(GetFileBitsError);
+    AddGetFileBitsContext(result);
     return result;
 }
 
@@ -216,7 +211,7 @@ CError CGlintpostDlg::TakeClipboardVector(const QMimeData& data) {
     // would exceed the allocation limit, leaves the picture there was.
     result = CheckVectorPicture(svg, MaxImageSize());
     if (result.IsError()) {
-        result.AddText(GetFileBitsError);
+        AddGetFileBitsContext(result);
         return result;
     }
     result = FillImageBuffer(reinterpret_cast<const std::uint8_t*>(svg.constData()),

@@ -1,8 +1,6 @@
 // Convert, the upload worker, and dragging the result out.
 #include "app/GlintpostDlg.h"
 
-#include "app/FileConversion.h"
-#include "app/PublishRecord.h"
 #include "base/AppStrings.h"
 #include "kit/ErrorBox.h"
 #include "kit/MessagePresenter.h"
@@ -11,6 +9,8 @@
 #include "preview/StaticBitmap.h"
 #include "publish/DragData.h"
 #include "publish/HtmlFormat.h"
+#include "session/FileConversion.h"
+#include "session/PublishRecord.h"
 #include "settings/StorageKeys.h"
 
 #include <QApplication>

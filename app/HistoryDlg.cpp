@@ -2,7 +2,6 @@
 
 #include "app/CopyCommands.h"
 #include "app/HistoryActions.h"
-#include "app/StorageAccess.h"
 #include "base/AppStrings.h"
 #include "kit/ErrorBox.h"
 #include "kit/MessagePresenter.h"
@@ -10,6 +9,7 @@
 #include "kit/WaitCursor.h"
 #include "publish/DragData.h"
 #include "resources/Templates.h"
+#include "session/StorageAccess.h"
 #include "settings/StorageKeys.h"
 
 #include <QDrag>

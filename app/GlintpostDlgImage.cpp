@@ -279,9 +279,8 @@ void CGlintpostDlg::ReportRefusedFile(const QString& path, const CError& reason)
 
 void CGlintpostDlg::OnImageChanged() {
     m_idle_memory_timer.start();
-    ++m_picture_generation;
+    m_session.PictureReplaced();
     m_has_image = true;
-    m_published.reset();
     m_preview->ClearUploaded();
     m_convert_button->setEnabled(true);
 }
@@ -290,7 +289,7 @@ void CGlintpostDlg::UpdateStatusLine() {
     const QString status =
         StatusLineText(m_preview->fittedWidth(), m_preview->fittedHeight(), m_preview->fileSize());
     m_status->setText(hasResult() ? statusWithAddress(status) : status);
-    m_status->setToolTip(hasResult() ? m_published->url : QString());
+    m_status->setToolTip(hasResult() ? published()->url : QString());
     FitAnchoredWidth(m_status);
 }
 
@@ -303,7 +302,7 @@ QString CGlintpostDlg::statusWithAddress(const QString& status) const {
         m_status->geometry().right() - m_progress->geometry().left() - (width() - minimumWidth());
     const QFontMetrics metrics(m_status->font());
     return withGap +
-           metrics.elidedText(m_published->url, Qt::ElideMiddle, room - metrics.horizontalAdvance(withGap));
+           metrics.elidedText(published()->url, Qt::ElideMiddle, room - metrics.horizontalAdvance(withGap));
 }
 
 // ---- Panning and the wheel ----

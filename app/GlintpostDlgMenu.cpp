@@ -57,7 +57,7 @@ void CGlintpostDlg::enableCopyCommands() {
 void CGlintpostDlg::CopyResult(CopyCommand command) {
     if (!hasResult())
         return;
-    CopyPicture(*m_published, command);
+    CopyPicture(*published(), command);
 }
 
 void CGlintpostDlg::OnMenuButton() {

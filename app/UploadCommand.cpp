@@ -154,13 +154,12 @@ struct FileOutcome {
 CError uploadConversion(CPictureSession& session) {
     QEventLoop loop;
     CError failure;
-    QObject::connect(&session, &CPictureSession::pictureUploaded, &loop, &QEventLoop::quit);
-    QObject::connect(&session, &CPictureSession::failed, &loop, [&loop, &failure](const CError& error) {
-        failure = error;
-        loop.quit();
-    });
+    QObject::connect(&session, &CPictureSession::failed, &loop,
+                     [&failure](const CError& error) { failure = error; });
+    QObject::connect(&session, &CPictureSession::uploadFinished, &loop, &QEventLoop::quit);
     session.Upload();
-    loop.exec();
+    if (session.uploading())
+        loop.exec();
     return failure;
 }
 

@@ -19,7 +19,7 @@ void AddConvertContext(CError& error);
 // A picture converted for the upload.
 struct ConvertedFile {
     QString path;        // in the convert folder
-    QImage picture;      // as it was encoded
+    QImage picture;      // as it was encoded; null once its upload has started
     QSize size;          // the fitted size, which the img snippet gives
     OutputFormat format; // the format it was converted to
     std::uint64_t bytes = 0;

@@ -99,9 +99,7 @@ CError CPictureSession::TakeFile(const QString& path) {
 
 void CPictureSession::adopt(TakenPicture picture) {
     m_picture = std::move(picture);
-    ++m_generation;
-    m_conversion.reset();
-    m_published.reset();
+    PictureReplaced();
     Refit();
     m_suggested = SuggestedOutputFormat(HasAlpha(m_picture->pixelFormat));
     m_chosen = m_suggested;
@@ -159,16 +157,23 @@ CError CPictureSession::Convert() {
     return error;
 }
 
+void CPictureSession::AdoptConversion(ConvertedFile converted) {
+    m_conversion = std::move(converted);
+    emit conversionDone();
+}
+
 void CPictureSession::Upload() {
     if (!m_conversion || m_uploading)
         return;
-    const ConvertedFile& converted = *m_conversion;
+    ConvertedFile& converted = *m_conversion;
     // The copies are taken now, so that nothing the worker uses can change under it: the settings
-    // may change during the upload. The picture's rows may be overwritten by the next picture: the
-    // thumbnail is drawn now.
+    // may change during the upload.
     const UploadJob job = UploadJobOf(m_settings, converted.path, m_generation);
     m_record = UploadRecord{job, converted.size, converted.format, converted.bytes,
                             MakeHistoryThumbnail(converted.picture)};
+    // An encoded picture may be made of rows that the next picture overwrites; once its thumbnail
+    // is drawn nothing reads it.
+    converted.picture = QImage();
     m_uploading = true;
     m_worker.Start(job);
 }
@@ -180,6 +185,10 @@ void CPictureSession::Cancel() {
 void CPictureSession::DiscardConversion() {
     ++m_generation;
     m_conversion.reset();
+}
+
+void CPictureSession::PictureReplaced() {
+    DiscardConversion();
     m_published.reset();
 }
 
@@ -200,6 +209,7 @@ void CPictureSession::onUploadFinished(const UploadOutcome& outcome) {
     m_record.reset();
     // Only once the receivers have seen the end: no new conversion starts while they show it.
     m_uploading = false;
+    emit uploadFinished();
 }
 
 CError CPictureSession::fail(CError error) {

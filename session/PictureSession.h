@@ -68,13 +68,20 @@ public:
     // Writes the picture, fitted, in the chosen format into a new file in the convert folder. Nothing
     // happens while an upload runs.
     CError Convert();
-    // Uploads the last conversion on the worker's thread; the end comes as published() or failed().
+    // Takes a conversion written elsewhere as the picture's, for Upload().
+    void AdoptConversion(ConvertedFile converted);
+    // Uploads the last conversion on the worker's thread; the end comes as pictureUploaded() or
+    // failed(), then uploadFinished().
     void Upload();
     // Cancels a running upload and waits until its end has been reported; a cancelled upload reports
     // no failure.
     void Cancel();
-    // Forgets the conversion: the picture must be converted again before it can be uploaded.
+    // Forgets the conversion: the picture must be converted again before it can be uploaded, and an
+    // upload under way is not applied to it. The last upload's address stays until a new picture.
     void DiscardConversion();
+    // The picture on show changed where the session does not hold it (the window's own buffer): its
+    // conversion and its upload go as for a new picture.
+    void PictureReplaced();
     // How long the full progress stays on view after a transfer (UploadWorker::ProgressLingerMs).
     void SetProgressLinger(unsigned long milliseconds) { m_worker.SetProgressLinger(milliseconds); }
 
@@ -101,6 +108,8 @@ signals:
     void progressEnded();
     void pictureUploaded(const PublishedPicture& published);
     void failed(const CError& error);
+    // After the end of an upload, however it ended, once its receivers have seen that end.
+    void uploadFinished();
     // The history could not keep an upload; the upload itself succeeded.
     void historyFailed(const CError& error);
 

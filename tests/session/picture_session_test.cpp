@@ -208,4 +208,24 @@ TEST_F(PictureSessionTest, ARefusedPictureLeavesThePictureThereWasAndUploadsNoth
     EXPECT_EQ(m_session->picture()->size, QSize(8, 6));
 }
 
+// The upload of a picture that another replaced while it ran is kept in the history, but its address
+// is not given to the picture now on hand.
+TEST_F(PictureSessionTest, APictureTakenDuringTheUploadDoesNotTakeItsAddress) {
+    const QByteArray png = image_fixtures::encode(translucent(12, 9), "PNG");
+    ASSERT_FALSE(m_session->TakeData("image/png", png, PictureSource::Clipboard).IsError());
+    ASSERT_FALSE(m_session->Convert().IsError());
+    m_session->Upload();
+    ASSERT_TRUE(m_session->uploading());
+    ASSERT_FALSE(m_session->TakeData("image/png", png, PictureSource::Listener).IsError());
+    ASSERT_TRUE(testing_support::waitFor([this] { return !m_session->uploading(); }, 30000));
+
+    EXPECT_TRUE(m_reports.failures.empty());
+    EXPECT_FALSE(m_reports.published);
+    EXPECT_FALSE(m_session->published());
+    EXPECT_FALSE(m_session->conversion());
+    const std::vector<HistoryEntry> rows = history();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].pixels, QSize(12, 9));
+}
+
 } // namespace

@@ -52,7 +52,7 @@ CGlintpostDlg::CGlintpostDlg(QWidget* parent)
     // Window creation: join the clipboard-change subscription.
     WatchClipboard();
     connectMenu();
-    connectUploadWorker();
+    connectSession();
     connect(m_convert_button, &QPushButton::clicked, this, &CGlintpostDlg::OnConvert);
 }
 
@@ -233,7 +233,7 @@ void CGlintpostDlg::OnDestroy() {
         return;
     m_destroyed = true;
     SaveWindowGeometry();
-    m_upload_worker.Stop();
+    m_session.Cancel();
     m_version_timer.stop();
     m_idle_memory_timer.stop();
     disconnect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,

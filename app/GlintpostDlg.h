@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/PublishRecord.h"
-#include "app/UploadWorker.h"
 #include "base/Error.h"
 #include "base/OutputFormat.h"
 #include "image/RefusalGate.h"
@@ -10,6 +8,7 @@
 #include "preview/PreviewOwner.h"
 #include "publish/CopyData.h"
 #include "publish/PublishedPicture.h"
+#include "session/PictureSession.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 #include "wayland/ClipboardListener.h"
@@ -76,7 +75,7 @@ public:
     // Whether the Wayland listener, not Qt, reports clipboard changes.
     bool clipboardListenerActive() const { return m_clipboard_listener.active(); }
     // Counts the pictures taken and the conversions discarded since the window was made.
-    unsigned pictureGeneration() const { return m_picture_generation; }
+    unsigned pictureGeneration() const { return m_session.generation(); }
     // Makes m_image_buffer at least size bytes long and zero-fills it; the buffer only grows.
     CError AllocImageBuffer(std::uint32_t size);
     // The pixel format of the picture in m_image_buffer; also checks the radio of the format suggested
@@ -112,16 +111,16 @@ public:
     void ShowUploadProgress(int percent);
     void StartDragOut(QPoint point);
     QRect DragHitArea() const;
-    bool uploading() const { return m_uploading; }
+    bool uploading() const { return m_session.uploading(); }
     // The last upload's picture and its texts; empty before an upload and once a new picture arrives.
-    const std::optional<PublishedPicture>& published() const { return m_published; }
+    const std::optional<PublishedPicture>& published() const { return m_session.published(); }
     QString url() const;
     QString imgTag() const;
     QString htmlFormat() const;
-    QString filePath() const { return m_file_path; }
+    QString filePath() const;
     bool previewUploaded() const;
     // The picture on show is the one on the server: it can be dragged out and copied.
-    bool hasResult() const { return m_published && previewUploaded(); }
+    bool hasResult() const { return published() && previewUploaded(); }
 
     const Settings& settings() const { return m_settings; }
     bool initialized() const { return m_initialized; }
@@ -155,23 +154,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // What the history keeps of the upload under way, taken when it starts: a newer picture may be on
-    // show by the time it ends, and its upload is kept all the same.
-    struct UploadRecord {
-        UploadJob job;
-        QSize size;
-        OutputFormat format;
-        std::uint64_t bytes;
-        QByteArray thumbnail;
-    };
-
-    void startUploadWorker(const QImage& written);
     void ShowUploadProgressBar();
     void ShowUploadRetry(int attempt, int attempts);
     void HideUploadProgressBar();
-    void OnUploadFinished(const UploadOutcome& outcome);
-    void ApplyUploadResult(const QString& url, unsigned generation);
-    void RecordUpload(const QString& url);
+    void OnUploadFailure(const CError& error);
+    void ApplyUploadResult(const PublishedPicture& published);
     // The first failure of the history in a session; the uploads themselves go on.
     void ReportHistoryFailure(const CError& error);
 
@@ -207,7 +194,7 @@ private:
     void connectBadge();
     // The status line's text with the public address, shortened in the middle to the room it has.
     QString statusWithAddress(const QString& status) const;
-    void connectUploadWorker();
+    void connectSession();
     void fail(const CError& error);
 
     Settings m_settings;
@@ -219,7 +206,6 @@ private:
     QTimer m_idle_memory_timer;
     bool m_initialized = false;
     bool m_has_image = false;
-    bool m_uploading = false;
     bool m_panning = false;
     bool m_destroyed = false;
     bool m_shown = false;
@@ -227,24 +213,16 @@ private:
     // Which refusals of clipboard offers are shown, from X11's announcements and the listener's alike.
     CRefusalGate m_refusals;
     QPoint m_pan_last;
-    QString m_file_path;
-    // The format of the file at m_file_path.
-    OutputFormat m_file_format = OutputFormat::Png;
-    std::optional<PublishedPicture> m_published;
 
     QByteArray m_image_buffer;
     std::uint32_t m_image_buffer_capacity = 0;
     std::uint32_t m_image_size = 0;
     kit::COverrideCursor m_pan_cursor;
 
-    UploadWorker m_upload_worker;
-    std::optional<UploadRecord> m_upload_record;
-    UploadRecorder m_history{[this](const CError& error) { ReportHistoryFailure(error); }};
+    // The picture's conversion, its upload and the history's record of it.
+    CPictureSession m_session{m_settings};
     bool m_history_failure_shown = false;
     CClipboardListener m_clipboard_listener;
-    // Counts new pictures and discarded conversions, so that a late upload result is not applied to
-    // a picture it does not belong to.
-    unsigned m_picture_generation = 0;
 
     std::function<CError()> m_version_check;
     int m_version_retry_ms = VersionRetryMs;

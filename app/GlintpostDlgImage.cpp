@@ -14,6 +14,7 @@
 #include "preview/StaticBitmap.h"
 #include "resources/Icons.h"
 #include "resources/ResourceIds.h"
+#include "session/PictureSession.h"
 
 #include <QClipboard>
 #include <QFontMetrics>
@@ -32,12 +33,6 @@
 #include <new>
 #include <optional>
 #include <span>
-
-namespace {
-
-const QString GetFileBitsError = QStringLiteral("Get file bits error.");
-
-} // namespace
 
 void CGlintpostDlg::TakeClipboardPicture() {
     // What a copy command put there is the program's own result: neither a new picture nor a refusal.
@@ -93,7 +88,7 @@ void CGlintpostDlg::OnListenedPicture(const QString& mime, const QByteArray& byt
 }
 
 void CGlintpostDlg::OnListenerFailure(CError error) {
-    error.AddText(GetFileBitsError);
+    AddGetFileBitsContext(error);
     // Nothing was read that would tell this offer from another.
     ShowRefusal(error, {});
 }
@@ -130,7 +125,7 @@ CError CGlintpostDlg::TakeClipboardBitmap(const QMimeData& data, const QString& 
     ClipboardBitmap bitmap;
     CError result = ReadClipboardBitmap(data, mime, bitmap, destination);
     if (result.IsError()) {
-        result.AddText(GetFileBitsError);
+        AddGetFileBitsContext(result);
         return result;
     }
     const int width = bitmap.rows.width();
@@ -169,7 +164,7 @@ CError CGlintpostDlg::FillImageBuffer(const std::uint8_t* bytes, std::uint32_t s
     }
     CError result = AllocImageBuffer(size);
     if (result.IsError()) {
-        result.AddText(GetFileBitsError);
+        AddGetFileBitsContext(result);
         return result;
     }
     std::memcpy(m_image_buffer.data(), bytes, size);
@@ -203,7 +198,7 @@ CError CGlintpostDlg::NotYetInitialized() {
     CError result;
     result.SetError();
     result.AddSystemError(0);
-    result.AddText(GetFileBitsError);
+    AddGetFileBitsContext(result);
     return result;
 }
 
@@ -216,7 +211,7 @@ CError CGlintpostDlg::TakeClipboardVector(const QMimeData& data) {
     // would exceed the allocation limit, leaves the picture there was.
     result = CheckVectorPicture(svg, MaxImageSize());
     if (result.IsError()) {
-        result.AddText(GetFileBitsError);
+        AddGetFileBitsContext(result);
         return result;
     }
     result = FillImageBuffer(reinterpret_cast<const std::uint8_t*>(svg.constData()),
@@ -284,9 +279,8 @@ void CGlintpostDlg::ReportRefusedFile(const QString& path, const CError& reason)
 
 void CGlintpostDlg::OnImageChanged() {
     m_idle_memory_timer.start();
-    ++m_picture_generation;
+    m_session.PictureReplaced();
     m_has_image = true;
-    m_published.reset();
     m_preview->ClearUploaded();
     m_convert_button->setEnabled(true);
 }
@@ -295,7 +289,7 @@ void CGlintpostDlg::UpdateStatusLine() {
     const QString status =
         StatusLineText(m_preview->fittedWidth(), m_preview->fittedHeight(), m_preview->fileSize());
     m_status->setText(hasResult() ? statusWithAddress(status) : status);
-    m_status->setToolTip(hasResult() ? m_published->url : QString());
+    m_status->setToolTip(hasResult() ? published()->url : QString());
     FitAnchoredWidth(m_status);
 }
 
@@ -308,7 +302,7 @@ QString CGlintpostDlg::statusWithAddress(const QString& status) const {
         m_status->geometry().right() - m_progress->geometry().left() - (width() - minimumWidth());
     const QFontMetrics metrics(m_status->font());
     return withGap +
-           metrics.elidedText(m_published->url, Qt::ElideMiddle, room - metrics.horizontalAdvance(withGap));
+           metrics.elidedText(published()->url, Qt::ElideMiddle, room - metrics.horizontalAdvance(withGap));
 }
 
 // ---- Panning and the wheel ----

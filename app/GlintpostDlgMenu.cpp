@@ -64,7 +64,7 @@ void CGlintpostDlg::enableCopyCommands() {
 void CGlintpostDlg::CopyResult(const CopyEntry& entry) {
     if (!hasResult())
         return;
-    CopyPicture(*m_published, entry);
+    CopyPicture(*published(), entry);
 }
 
 void CGlintpostDlg::OnMenuButton() {

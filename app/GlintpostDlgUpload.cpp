@@ -1,8 +1,6 @@
 // Convert, the upload worker, and dragging the result out.
 #include "app/GlintpostDlg.h"
 
-#include "app/FileConversion.h"
-#include "app/PublishRecord.h"
 #include "base/AppStrings.h"
 #include "kit/ErrorBox.h"
 #include "kit/MessagePresenter.h"
@@ -11,6 +9,7 @@
 #include "preview/StaticBitmap.h"
 #include "publish/DragData.h"
 #include "publish/HtmlFormat.h"
+#include "session/FileConversion.h"
 #include "settings/StorageKeys.h"
 
 #include <QApplication>
@@ -23,23 +22,21 @@
 
 #include <utility>
 
-void CGlintpostDlg::connectUploadWorker() {
-    // The worker reports from its own thread; queued, its reports reach the controls in the order sent.
-    connect(&m_upload_worker, &UploadWorker::progressStarted, this, &CGlintpostDlg::ShowUploadProgressBar,
-            Qt::QueuedConnection);
-    connect(&m_upload_worker, &UploadWorker::progressChanged, this, &CGlintpostDlg::ShowUploadProgress,
-            Qt::QueuedConnection);
-    connect(&m_upload_worker, &UploadWorker::progressRetrying, this, &CGlintpostDlg::ShowUploadRetry,
-            Qt::QueuedConnection);
-    connect(&m_upload_worker, &UploadWorker::progressEnded, this, &CGlintpostDlg::HideUploadProgressBar,
-            Qt::QueuedConnection);
-    connect(&m_upload_worker, &UploadWorker::finished, this, &CGlintpostDlg::OnUploadFinished,
-            Qt::QueuedConnection);
+void CGlintpostDlg::connectSession() {
+    connect(&m_session, &CPictureSession::progressStarted, this, &CGlintpostDlg::ShowUploadProgressBar);
+    connect(&m_session, &CPictureSession::progressChanged, this, &CGlintpostDlg::ShowUploadProgress);
+    connect(&m_session, &CPictureSession::progressRetrying, this, &CGlintpostDlg::ShowUploadRetry);
+    connect(&m_session, &CPictureSession::progressEnded, this, &CGlintpostDlg::HideUploadProgressBar);
+    connect(&m_session, &CPictureSession::pictureUploaded, this, &CGlintpostDlg::ApplyUploadResult);
+    connect(&m_session, &CPictureSession::failed, this, &CGlintpostDlg::OnUploadFailure);
+    connect(&m_session, &CPictureSession::historyFailed, this, &CGlintpostDlg::ReportHistoryFailure);
+    // The encoder's and the transfer's buffers are free now.
+    connect(&m_session, &CPictureSession::uploadFinished, &m_idle_memory_timer, qOverload<>(&QTimer::start));
 }
 
 void CGlintpostDlg::OnConvert() {
     const kit::WaitCursor wait;
-    if (m_uploading)
+    if (m_session.uploading())
         return;
     // A keyring that was locked or away when the window started may be there now.
     if (!m_settings.m_secret_problem.isEmpty())
@@ -50,65 +47,36 @@ void CGlintpostDlg::OnConvert() {
         kit::ShowError(keys, this, AppName, 0);
         return;
     }
-    m_file_format = chosenFormat();
-    m_file_path = NewConvertPath(m_settings.m_convert_folder, m_file_format);
-    QImage written;
-    CError error = m_preview->Convert(m_file_path, QString::fromLatin1(RowOf(m_file_format).mime),
-                                      static_cast<std::uint32_t>(m_settings.m_jpeg_quality), &written);
+    ConvertedFile converted;
+    converted.format = chosenFormat();
+    converted.path = NewConvertPath(m_settings.m_convert_folder, converted.format);
+    CError error =
+        m_preview->Convert(converted.path, QString::fromLatin1(RowOf(converted.format).mime),
+                           static_cast<std::uint32_t>(m_settings.m_jpeg_quality), &converted.picture);
     if (error.IsError()) {
         AddConvertContext(error);
         kit::ShowError(error, nullptr, QStringLiteral("Error."), 0);
         return;
     }
+    converted.size = QSize(m_preview->fittedWidth(), m_preview->fittedHeight());
+    converted.bytes = m_preview->fileSize();
+    m_session.AdoptConversion(std::move(converted));
     UpdateStatusLine();
     m_preview->update();
-    m_uploading = true;
-    startUploadWorker(written);
+    m_session.Upload();
 }
 
-void CGlintpostDlg::startUploadWorker(const QImage& written) {
-    // The copies are taken here, on the user-interface thread, so that nothing the worker uses can
-    // change under it: a settings dialog may run during the upload.
-    const UploadJob job = UploadJobOf(m_settings, m_file_path, m_picture_generation);
-    // The written picture may be made of the clipboard buffer's rows, which the next picture
-    // overwrites: the thumbnail is drawn now.
-    m_upload_record = UploadRecord{job, QSize(m_preview->fittedWidth(), m_preview->fittedHeight()),
-                                   m_file_format, m_preview->fileSize(), MakeHistoryThumbnail(written)};
-    m_upload_worker.Start(job);
+void CGlintpostDlg::OnUploadFailure(const CError& error) {
+    // The session holds back a new Convert until the box has closed.
+    kit::ShowError(error, this, AppName, 0);
 }
 
-void CGlintpostDlg::OnUploadFinished(const UploadOutcome& outcome) {
-    // A transfer cancelled because the window closes has nobody left to tell.
-    if (!outcome.error.IsError()) {
-        ApplyUploadResult(outcome.url, outcome.generation);
-        RecordUpload(outcome.url);
-    } else if (!outcome.cancelled) {
-        kit::ShowError(outcome.error, this, AppName, 0);
-    }
-    m_upload_record.reset();
-    // Only after the error box has closed: no new Convert may start while it is up.
-    m_uploading = false;
-    // The encoder's and the transfer's buffers are free now.
-    m_idle_memory_timer.start();
-}
-
-void CGlintpostDlg::ApplyUploadResult(const QString& url, unsigned generation) {
-    // A picture that arrived during the upload is not the one that was uploaded.
-    if (generation != m_picture_generation)
-        return;
-    m_published =
-        PublishedPicture{url, QSize(m_preview->fittedWidth(), m_preview->fittedHeight()), m_file_format};
+void CGlintpostDlg::ApplyUploadResult(const PublishedPicture& published) {
     m_preview->MarkUploaded();
     CDragBadge* badge = m_preview->badge();
-    badge->setToolTip(url);
-    badge->setAccessibleDescription(url);
+    badge->setToolTip(published.url);
+    badge->setAccessibleDescription(published.url);
     UpdateStatusLine();
-}
-
-void CGlintpostDlg::RecordUpload(const QString& url) {
-    const UploadRecord& record = *m_upload_record;
-    m_history.Record(HistoryEntryOf(record.job, PublishedPicture{url, record.size, record.format},
-                                    record.bytes, record.thumbnail));
 }
 
 void CGlintpostDlg::ReportHistoryFailure(const CError& error) {
@@ -120,15 +88,19 @@ void CGlintpostDlg::ReportHistoryFailure(const CError& error) {
 }
 
 QString CGlintpostDlg::url() const {
-    return m_published ? m_published->url : QString();
+    return published() ? published()->url : QString();
 }
 
 QString CGlintpostDlg::imgTag() const {
-    return m_published ? BuildImgTag(*m_published) : QString();
+    return published() ? BuildImgTag(*published()) : QString();
 }
 
 QString CGlintpostDlg::htmlFormat() const {
-    return m_published ? BuildHtmlFormat(*m_published) : QString();
+    return published() ? BuildHtmlFormat(*published()) : QString();
+}
+
+QString CGlintpostDlg::filePath() const {
+    return m_session.conversion() ? m_session.conversion()->path : QString();
 }
 
 void CGlintpostDlg::ShowUploadProgressBar() {
@@ -164,8 +136,7 @@ bool CGlintpostDlg::previewUploaded() const {
 }
 
 void CGlintpostDlg::DiscardConversion() {
-    ++m_picture_generation;
-    m_file_path.clear();
+    m_session.DiscardConversion();
     m_preview->DiscardConversion();
     UpdateStatusLine();
 }
@@ -192,6 +163,6 @@ void CGlintpostDlg::StartDragOut(QPoint point) {
         return;
     }
     auto* drag = new QDrag(this);
-    drag->setMimeData(BuildDragData(*m_published).release());
+    drag->setMimeData(BuildDragData(*published()).release());
     drag->exec(DragActions, ProposedDragAction);
 }

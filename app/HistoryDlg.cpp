@@ -2,13 +2,13 @@
 
 #include "app/CopyCommands.h"
 #include "app/HistoryActions.h"
-#include "app/StorageAccess.h"
 #include "base/AppStrings.h"
 #include "kit/ErrorBox.h"
 #include "kit/MessagePresenter.h"
 #include "kit/UrlOpener.h"
 #include "kit/WaitCursor.h"
 #include "publish/DragData.h"
+#include "session/StorageAccess.h"
 #include "settings/StorageKeys.h"
 
 #include <QDrag>

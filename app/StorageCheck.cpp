@@ -1,7 +1,7 @@
 #include "app/StorageCheck.h"
 
-#include "app/StorageAccess.h"
 #include "s3/ConnectionCheck.h"
+#include "session/StorageAccess.h"
 
 TransferLimits StorageTestLimits() {
     TransferLimits limits;

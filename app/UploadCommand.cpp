@@ -1,17 +1,16 @@
 #include "app/UploadCommand.h"
 
-#include "app/FileConversion.h"
-#include "app/FileUpload.h"
-#include "app/PublishRecord.h"
 #include "base/AppStrings.h"
-#include "history/HistoryStore.h"
 #include "publish/CopyData.h"
 #include "publish/FileNames.h"
+#include "session/FileUpload.h"
+#include "session/PictureSession.h"
 #include "settings/SettingsStore.h"
 #include "settings/StorageKeys.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -138,37 +137,54 @@ struct FileOutcome {
     QByteArray output;
 };
 
+// Runs the session's upload of its conversion to its end, serving the worker's reports meanwhile.
+CError uploadConversion(CPictureSession& session) {
+    QEventLoop loop;
+    CError failure;
+    QObject::connect(&session, &CPictureSession::failed, &loop,
+                     [&failure](const CError& error) { failure = error; });
+    QObject::connect(&session, &CPictureSession::uploadFinished, &loop, &QEventLoop::quit);
+    session.Upload();
+    if (session.uploading())
+        loop.exec();
+    return failure;
+}
+
 FileOutcome convertAndUpload(const UploadFileArgument& file, const CommandLine& line,
-                             const Settings& settings, ConvertedFile& converted, UploadRecorder& recorder) {
+                             CPictureSession& session) {
     ProgressLine progress(file.name);
-    CError error = ConvertPictureFile(file.path, line.format, settings, converted);
+    CError error = session.TakeFile(file.path);
     if (error.IsError())
         return {error, {}};
-    const ConversionHold hold(converted.path);
-    const UploadJob job = UploadJobOf(settings, converted.path, 0);
-    error = UploadConvertedFile(
-        job, CancellationToken(),
-        [&progress](std::uint64_t total, std::uint64_t remaining) {
-            progress.show(PercentSent(total, remaining));
-        },
-        [&progress](int attempt, int attempts) { progress.retrying(attempt, attempts); });
+    if (line.format)
+        session.ChooseFormat(*line.format);
+    error = session.Convert();
     if (error.IsError())
         return {error, {}};
-    const PublishedPicture published{UploadedUrl(job), converted.size, converted.format};
-    recorder.Record(HistoryEntryOf(job, published, converted.bytes, MakeHistoryThumbnail(converted.picture)));
-    return {error, PrintedCopyText(published, *line.output)};
+    const ConversionHold hold(session.conversion()->path);
+    const QMetaObject::Connection percent = QObject::connect(&session, &CPictureSession::progressChanged,
+                                                             [&progress](int sent) { progress.show(sent); });
+    const QMetaObject::Connection retrying =
+        QObject::connect(&session, &CPictureSession::progressRetrying,
+                         [&progress](int attempt, int attempts) { progress.retrying(attempt, attempts); });
+    error = uploadConversion(session);
+    QObject::disconnect(percent);
+    QObject::disconnect(retrying);
+    if (error.IsError())
+        return {error, {}};
+    return {error, PrintedCopyText(*session.published(), *line.output)};
 }
 
 FileOutcome uploadFile(const UploadFileArgument& file, const CommandLine& line, const Settings& settings,
-                       UploadRecorder& recorder) {
+                       CPictureSession& session) {
     // Without both keys the service would only answer that the signature does not match.
     if (CError keys = CheckStorageKeys(settings); keys.IsError())
         return {keys, {}};
-    ConvertedFile converted;
-    FileOutcome outcome = convertAndUpload(file, line, settings, converted, recorder);
+    FileOutcome outcome = convertAndUpload(file, line, session);
     // Nothing reads the converted file again. Its name is new, so nothing else can be behind it.
-    if (!converted.path.isEmpty())
-        QFile::remove(converted.path);
+    if (session.conversion())
+        QFile::remove(session.conversion()->path);
+    session.DiscardConversion();
     return outcome;
 }
 
@@ -187,10 +203,14 @@ int RunUploadCommand(const CommandLine& line) {
     settings.m_convert_folder = commandFolderIn(settings.m_convert_folder);
     removeLeftovers(settings.m_convert_folder);
     // A history that cannot be kept is said on standard error; the uploads themselves succeed.
-    UploadRecorder recorder([](const CError& error) { reportFailure(AppName.toLower(), error); });
+    CPictureSession session(settings);
+    QObject::connect(&session, &CPictureSession::historyFailed,
+                     [](const CError& error) { reportFailure(AppName.toLower(), error); });
+    // Nobody watches a progress bar here: the next file need not wait for one.
+    session.SetProgressLinger(0);
     int status = EXIT_SUCCESS;
     for (const UploadFileArgument& file : line.uploads) {
-        const FileOutcome outcome = uploadFile(file, line, settings, recorder);
+        const FileOutcome outcome = uploadFile(file, line, settings, session);
         if (outcome.error.IsError()) {
             reportFailure(file.name, outcome.error);
             status = SomeUploadFailed;

@@ -9,10 +9,10 @@
 // idle_window measures the same without an upload, as the machine's own share of that wait. At the end
 // the window's throughput is printed as a share of the client's for each server. On a busy machine run
 // it with --benchmark_enable_random_interleaving=true, so that both paths see the same load.
-#include "app/UploadWorker.h"
 #include "base/Error.h"
 #include "bench/support/RandomFile.h"
 #include "s3/S3PutClient.h"
+#include "session/UploadWorker.h"
 #include "tests/support/peers/S3rver.h"
 #include "tests/support/peers/ScriptedHttpServer.h"
 

@@ -2,9 +2,9 @@
 // signatures, ACLs and bucket policies, over HTTP and HTTPS; a scripted server for the answers
 // that Ceph does not give.
 #include "app/HistoryActions.h"
-#include "app/StorageAccess.h"
 #include "app/StorageCheck.h"
-#include "app/UploadWorker.h"
+#include "session/StorageAccess.h"
+#include "session/UploadWorker.h"
 #include "settings/StorageAccount.h"
 
 #include "tests/support/Wait.h"

@@ -1,4 +1,4 @@
-#include "app/UploadWorker.h"
+#include "session/UploadWorker.h"
 
 #include "tests/support/Wait.h"
 #include "tests/support/peers/ScriptedHttpServer.h"

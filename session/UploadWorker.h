@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/FileUpload.h"
 #include "base/CancellationToken.h"
 #include "base/Error.h"
+#include "session/FileUpload.h"
 
 #include <QObject>
 #include <QString>
@@ -43,6 +43,9 @@ public:
     // Cancels a running upload and waits for it while serving this thread's events, so that the
     // reports on their way, finished among them, arrive before it returns.
     void Stop();
+    // How long the full progress stays on view after the next transfers; where nobody watches it,
+    // 0 saves the wait.
+    void SetProgressLinger(unsigned long milliseconds) { m_linger_ms = milliseconds; }
 
 signals:
     // Before the transfer: the progress display appears at 0 %.
@@ -57,9 +60,10 @@ signals:
     void finished(const UploadOutcome& outcome);
 
 private:
-    void UploadThreadProc(const UploadJob& job);
-    CError UploadWithProgress(const UploadJob& job);
+    void UploadThreadProc(const UploadJob& job, unsigned long lingerMs);
+    CError UploadWithProgress(const UploadJob& job, unsigned long lingerMs);
 
     std::unique_ptr<QThread> m_thread;
     CancellationToken m_cancel;
+    unsigned long m_linger_ms = ProgressLingerMs;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/FileUpload.h"
 #include "base/Error.h"
 #include "history/HistoryStore.h"
 #include "publish/PublishedPicture.h"
+#include "session/FileUpload.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "app/UploadWorker.h"
+#include "session/UploadWorker.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,7 +16,7 @@ void UploadWorker::Start(const UploadJob& job) {
     if (m_thread)
         m_thread->wait();
     m_cancel = CancellationToken();
-    m_thread.reset(QThread::create([this, job] { UploadThreadProc(job); }));
+    m_thread.reset(QThread::create([this, job, linger = m_linger_ms] { UploadThreadProc(job, linger); }));
     m_thread->start(QThread::HighPriority);
 }
 
@@ -31,10 +31,10 @@ void UploadWorker::Stop() {
     m_thread.reset();
 }
 
-void UploadWorker::UploadThreadProc(const UploadJob& job) {
+void UploadWorker::UploadThreadProc(const UploadJob& job, unsigned long lingerMs) {
     UploadOutcome outcome;
     outcome.generation = job.generation;
-    outcome.error = UploadWithProgress(job);
+    outcome.error = UploadWithProgress(job, lingerMs);
     if (outcome.error.IsError())
         outcome.cancelled = m_cancel.IsCancelled();
     else
@@ -42,7 +42,7 @@ void UploadWorker::UploadThreadProc(const UploadJob& job) {
     emit finished(outcome);
 }
 
-CError UploadWorker::UploadWithProgress(const UploadJob& job) {
+CError UploadWorker::UploadWithProgress(const UploadJob& job, unsigned long lingerMs) {
     emit progressStarted();
     // The display starts at 0 %; only a change is sent, which keeps the receiver's queue short.
     int shown = 0;
@@ -58,7 +58,8 @@ CError UploadWorker::UploadWithProgress(const UploadJob& job) {
         emit progressRetrying(attempt, attempts);
     };
     const CError error = UploadConvertedFile(job, m_cancel, progress, retrying);
-    QThread::msleep(ProgressLingerMs);
+    if (lingerMs > 0)
+        QThread::msleep(lingerMs);
     emit progressEnded();
     return error;
 }

@@ -1,4 +1,4 @@
-#include "app/StorageAccess.h"
+#include "session/StorageAccess.h"
 
 S3Target StorageTargetOf(const StorageAccount& account, const QString& secretKey) {
     return {account.server, account.bucket, {account.accessKey, secretKey}, account.options};

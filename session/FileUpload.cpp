@@ -1,7 +1,7 @@
-#include "app/FileUpload.h"
+#include "session/FileUpload.h"
 
-#include "app/StorageAccess.h"
 #include "s3/S3PutClient.h"
+#include "session/StorageAccess.h"
 #include "settings/Settings.h"
 #include "settings/StorageNames.h"
 

@@ -1,4 +1,4 @@
-#include "app/PublishRecord.h"
+#include "session/PublishRecord.h"
 
 #include "s3/ObjectClient.h"
 #include "s3/RequestSigning.h"

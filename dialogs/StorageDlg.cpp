@@ -7,17 +7,20 @@
 #include "kit/MessagePresenter.h"
 #include "kit/WaitCursor.h"
 #include "resources/ResourceIds.h"
-#include "resources/Templates.h"
 #include "settings/AwsProfile.h"
 #include "settings/StorageNames.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <thread>
@@ -39,44 +42,70 @@ struct CStorageDlg::TestRun {
     }
 };
 
+namespace {
+
+// The least width of a field, in average characters: an endpoint with its region, or a public URL
+// base, shows whole.
+constexpr int FieldChars = 50;
+
+template <typename T> T* withId(T* widget, int id) {
+    kit::setControlId(*widget, id);
+    return widget;
+}
+
+// A row of the form whose label's mnemonic focuses the buddy; the field is the buddy unless a layout
+// holds it.
+void addRow(QFormLayout& form, const QString& label, QWidget* buddy, QLayout* field = nullptr) {
+    auto* text = new QLabel(label, form.parentWidget());
+    text->setBuddy(buddy);
+    if (field)
+        form.addRow(text, field);
+    else
+        form.addRow(text, buddy);
+}
+
+QLineEdit* addEdit(QFormLayout& form, const QString& label, int id) {
+    auto* edit = withId(new QLineEdit(form.parentWidget()), id);
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * FieldChars);
+    addRow(form, label, edit);
+    return edit;
+}
+
+// A check box under the fields, its text its label.
+QCheckBox* addCheck(QFormLayout& form, const QString& text, int id) {
+    auto* check = withId(new QCheckBox(text, form.parentWidget()), id);
+    form.setWidget(form.rowCount(), QFormLayout::FieldRole, check);
+    return check;
+}
+
+// Enter presses the default button wherever the focus is; no other button takes it.
+QPushButton* withoutEnter(QPushButton* button, int id) {
+    button->setAutoDefault(false);
+    return withId(button, id);
+}
+
+} // namespace
+
 CStorageDlg::CStorageDlg(Settings* settings, StorageTester tester, QWidget* parent,
                          std::unique_ptr<RegistryStore> store, std::unique_ptr<SecretStore> secrets)
-    : kit::CResizableDialog(parent), m_settings(settings),
-      m_store(settings, std::move(store), std::move(secrets)), m_tester(std::move(tester)) {
-    kit::buildDialog(*this, res::StorageDialogTemplate(), kit::DialogUnits::forApplication());
+    : QDialog(parent), m_settings(settings), m_store(settings, std::move(store), std::move(secrets)),
+      m_tester(std::move(tester)) {
+    setWindowTitle(QStringLiteral("Storage Glintpost"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
-    m_server_edit = kit::findControl<QLineEdit>(this, res::IDC_ENDPOINT);
-    m_endpoint_note = kit::findControl<QLabel>(this, res::IDC_ENDPOINT_NOTE);
-    m_bucket_edit = kit::findControl<QLineEdit>(this, res::IDC_BUCKET);
-    m_access_key_edit = kit::findControl<QLineEdit>(this, res::IDC_ACCESS_KEY);
-    m_secret_key_edit = kit::findControl<QLineEdit>(this, res::IDC_SECRET_KEY);
-    m_region_edit = kit::findControl<QLineEdit>(this, res::IDC_REGION);
-    m_signature_v2 = kit::findControl<QRadioButton>(this, res::IDC_SIGNATURE_V2);
-    m_signature_v4 = kit::findControl<QRadioButton>(this, res::IDC_SIGNATURE_V4);
-    m_https_check = kit::findControl<QCheckBox>(this, res::IDC_HTTPS);
-    m_path_style_check = kit::findControl<QCheckBox>(this, res::IDC_PATH_STYLE);
-    m_public_acl_check = kit::findControl<QCheckBox>(this, res::IDC_PUBLIC_ACL);
-    m_public_url_base_edit = kit::findControl<QLineEdit>(this, res::IDC_PUBLIC_URL_BASE);
-    m_test_button = kit::findControl<QPushButton>(this, res::IDC_TEST);
-    auto* importButton = kit::findControl<QPushButton>(this, res::IDC_IMPORT);
-    auto* okButton = kit::findControl<QPushButton>(this, res::IDOK);
-    auto* cancelButton = kit::findControl<QPushButton>(this, res::IDCANCEL);
+    setSizeGripEnabled(true);
+    // Tab goes through the controls in the order they are made, which is the order they are shown.
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    createFields(*form);
+    layout->addStretch(1); // a taller window keeps the fields at the top and the buttons at the bottom
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    createButtons(*buttons);
 
     m_secret_key_edit->setEchoMode(QLineEdit::Password);
     m_server_edit->setPlaceholderText(QStringLiteral("host or host:port"));
     m_test_button->setEnabled(static_cast<bool>(m_tester));
-
-    ResizableInit();
-    const QPointF topLeft(0, 0), topRight(100, 0), bottomLeft(0, 100), bottomRight(100, 100);
-    for (QWidget* field : std::initializer_list<QWidget*>{
-             m_server_edit, m_bucket_edit, m_access_key_edit, m_secret_key_edit, m_region_edit, m_https_check,
-             m_path_style_check, m_public_acl_check, m_public_url_base_edit, m_endpoint_note})
-        AddAnchor(field, topLeft, topRight);
-    AddAnchor(importButton, bottomLeft, bottomLeft);
-    AddAnchor(m_test_button, bottomLeft, bottomLeft);
-    AddAnchor(okButton, bottomRight, bottomRight);
-    AddAnchor(cancelButton, bottomRight, bottomRight);
 
     // Made once and kept hidden: a progress dialog shows itself on a timer after it is made, and
     // reset() stops that timer.
@@ -95,14 +124,56 @@ CStorageDlg::CStorageDlg(Settings* settings, StorageTester tester, QWidget* pare
     // The note tells of the last paste only: the user's next change to either control ends it.
     connect(m_server_edit, &QLineEdit::textEdited, m_endpoint_note, &QWidget::hide);
     connect(m_https_check, &QCheckBox::clicked, m_endpoint_note, &QWidget::hide);
-    connect(importButton, &QPushButton::clicked, this, &CStorageDlg::OnImport);
-    connect(m_test_button, &QPushButton::clicked, this, &CStorageDlg::OnTest);
-    connect(okButton, &QPushButton::clicked, this, &CStorageDlg::OnOK);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_progress, &QProgressDialog::canceled, this, [this] {
         if (m_test)
             m_test->control.Cancel();
     });
+}
+
+void CStorageDlg::createFields(QFormLayout& form) {
+    form.setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_server_edit = addEdit(form, QStringLiteral("&Endpoint:"), res::IDC_ENDPOINT);
+    m_bucket_edit = addEdit(form, QStringLiteral("&Bucket:"), res::IDC_BUCKET);
+    m_access_key_edit = addEdit(form, QStringLiteral("&Access key id:"), res::IDC_ACCESS_KEY);
+    m_secret_key_edit = addEdit(form, QStringLiteral("&Secret key:"), res::IDC_SECRET_KEY);
+    m_region_edit = addEdit(form, QStringLiteral("&Region:"), res::IDC_REGION);
+    m_signature_v2 = withId(new QRadioButton(QStringLiteral("2"), this), res::IDC_SIGNATURE_V2);
+    m_signature_v4 = withId(new QRadioButton(QStringLiteral("4"), this), res::IDC_SIGNATURE_V4);
+    auto* signature = new QHBoxLayout;
+    signature->addWidget(m_signature_v2);
+    signature->addWidget(m_signature_v4);
+    signature->addStretch(1);
+    addRow(form, QStringLiteral("Signature &version:"), m_signature_v2, signature);
+    m_https_check = addCheck(form, QStringLiteral("Use &HTTPS"), res::IDC_HTTPS);
+    m_path_style_check = addCheck(form, QStringLiteral("&Path-style addresses"), res::IDC_PATH_STYLE);
+    m_public_acl_check =
+        addCheck(form, QStringLiteral("Make uploads p&ublic with an ACL"), res::IDC_PUBLIC_ACL);
+    m_public_url_base_edit = addEdit(form, QStringLiteral("Public UR&L base:"), res::IDC_PUBLIC_URL_BASE);
+    // What the dialog did to a pasted endpoint, shown until the field is edited again.
+    m_endpoint_note = withId(new QLabel(this), res::IDC_ENDPOINT_NOTE);
+    m_endpoint_note->setWordWrap(true);
+    m_endpoint_note->hide();
+    form.addRow(m_endpoint_note);
+}
+
+void CStorageDlg::createButtons(QBoxLayout& row) {
+    auto* importButton =
+        withoutEnter(new QPushButton(QStringLiteral("&Import\u2026"), this), res::IDC_IMPORT);
+    m_test_button = withoutEnter(new QPushButton(QStringLiteral("&Test"), this), res::IDC_TEST);
+    row.addWidget(importButton);
+    row.addWidget(m_test_button);
+    row.addStretch(1);
+    // OK and Cancel in the order of the desktop's dialogs.
+    auto* box = new QDialogButtonBox(this);
+    QPushButton* okButton =
+        withoutEnter(box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), res::IDOK);
+    okButton->setDefault(true);
+    withoutEnter(box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole), res::IDCANCEL);
+    row.addWidget(box);
+    connect(importButton, &QPushButton::clicked, this, &CStorageDlg::OnImport);
+    connect(m_test_button, &QPushButton::clicked, this, &CStorageDlg::OnTest);
+    connect(box, &QDialogButtonBox::accepted, this, &CStorageDlg::OnOK);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 CStorageDlg::~CStorageDlg() {
@@ -295,5 +366,5 @@ void CStorageDlg::done(int result) {
         const kit::WaitCursor wait;
         StopTest();
     }
-    kit::CResizableDialog::done(result);
+    QDialog::done(result);
 }

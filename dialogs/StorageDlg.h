@@ -1,15 +1,18 @@
 #pragma once
 
 #include "base/Error.h"
-#include "kit/ResizableDialog.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 #include "settings/StorageForm.h"
 #include "settings/StorageTest.h"
 
+#include <QDialog>
+
 #include <memory>
 
+class QBoxLayout;
 class QCheckBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;
@@ -18,8 +21,8 @@ class QRadioButton;
 
 // The storage dialog: where uploads go and with which keys. Shows the record's account, imports a
 // profile of the AWS tools, runs the connection test on a worker thread, and on OK checks, takes
-// and saves the values.
-class CStorageDlg : public kit::CResizableDialog {
+// and saves the values. Laid out in rows of a form: a new option is one more row.
+class CStorageDlg : public QDialog {
     Q_OBJECT
 public:
     // Without a tester the Test button stays disabled.
@@ -55,6 +58,8 @@ public:
 private:
     struct TestRun;
 
+    void createFields(QFormLayout& form);
+    void createButtons(QBoxLayout& row);
     void UpdatePlaceholders();
     void OnTestStep(unsigned id, int percent, const QString& step);
     void OnTestFinished(unsigned id, const StorageTestOutcome& outcome);

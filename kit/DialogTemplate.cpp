@@ -298,7 +298,7 @@ QSize fitTexts(std::vector<Placed>& placed, QSize clientSize, const DialogUnits&
 } // namespace
 
 void applyTemplate(QWidget& widget, const ControlTemplate& control, const DialogUnits& units) {
-    widget.setProperty(ControlIdProperty, control.id);
+    setControlId(widget, control.id);
     widget.setGeometry(units.toPixels(control.units));
     if (control.text)
         applyText(widget, QString::fromUtf8(control.text));
@@ -333,6 +333,10 @@ void buildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate, const Di
 int controlId(const QWidget* widget) {
     const QVariant id = widget->property(ControlIdProperty);
     return id.isValid() ? id.toInt() : NoControlId;
+}
+
+void setControlId(QWidget& widget, int id) {
+    widget.setProperty(ControlIdProperty, id);
 }
 
 QWidget* findControl(const QWidget* root, int id) {

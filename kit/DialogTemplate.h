@@ -83,6 +83,8 @@ void applyTemplate(QWidget& widget, const ControlTemplate& control, const Dialog
 inline constexpr const char* ControlIdProperty = "controlId";
 
 int controlId(const QWidget* widget);
+// Gives a widget laid out in code the id by which findControl finds it, as a template's control has.
+void setControlId(QWidget& widget, int id);
 QWidget* findControl(const QWidget* root, int id);
 
 template <typename T> T* findControl(const QWidget* root, int id) {

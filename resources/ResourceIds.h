@@ -7,7 +7,6 @@ namespace res {
 inline constexpr int IDD_MAIN = 102;
 inline constexpr int IDD_SETTINGS = 129;
 inline constexpr int IDD_UPDATE = 130;
-inline constexpr int IDD_STORAGE = 131;
 inline constexpr int IDD_ABOUT = 133;
 
 inline constexpr int IDI_APP = 128;

@@ -83,59 +83,7 @@ constexpr std::array aboutControls{
     kit::ControlTemplate{IDC_ABOUT_PICTURE, ControlKind::Picture, nullptr, {2, 4, 85, 82}, 0},
 };
 
-// Labels on the left, fields stretching to the right edge; the dialog code anchors them.
-constexpr int FieldLeft = 86;
-constexpr int FieldWidth = 207;
-constexpr unsigned FieldStyle = cs::TabStop | cs::Border;
-
-constexpr std::array storageControls{
-    kit::ControlTemplate{Unnamed, ControlKind::Label, "Endpoint:", {7, 7, 76, 14}, cs::CenterV},
-    kit::ControlTemplate{
-        IDC_ENDPOINT, ControlKind::Edit, nullptr, {FieldLeft, 7, FieldWidth, 14}, FieldStyle},
-    kit::ControlTemplate{Unnamed, ControlKind::Label, "Bucket:", {7, 25, 76, 14}, cs::CenterV},
-    kit::ControlTemplate{IDC_BUCKET, ControlKind::Edit, nullptr, {FieldLeft, 25, FieldWidth, 14}, FieldStyle},
-    kit::ControlTemplate{Unnamed, ControlKind::Label, "Access key id:", {7, 43, 76, 14}, cs::CenterV},
-    kit::ControlTemplate{
-        IDC_ACCESS_KEY, ControlKind::Edit, nullptr, {FieldLeft, 43, FieldWidth, 14}, FieldStyle},
-    kit::ControlTemplate{Unnamed, ControlKind::Label, "Secret key:", {7, 61, 76, 14}, cs::CenterV},
-    kit::ControlTemplate{
-        IDC_SECRET_KEY, ControlKind::Edit, nullptr, {FieldLeft, 61, FieldWidth, 14}, FieldStyle},
-    kit::ControlTemplate{Unnamed, ControlKind::Label, "Region:", {7, 79, 76, 14}, cs::CenterV},
-    kit::ControlTemplate{IDC_REGION, ControlKind::Edit, nullptr, {FieldLeft, 79, FieldWidth, 14}, FieldStyle},
-    kit::ControlTemplate{Unnamed, ControlKind::Label, "Signature version:", {7, 97, 76, 14}, cs::CenterV},
-    kit::ControlTemplate{
-        IDC_SIGNATURE_V2, ControlKind::RadioButton, "2", {FieldLeft, 97, 30, 14}, cs::Group | cs::TabStop},
-    kit::ControlTemplate{IDC_SIGNATURE_V4, ControlKind::RadioButton, "4", {120, 97, 30, 14}, 0},
-    kit::ControlTemplate{
-        IDC_HTTPS, ControlKind::CheckBox, "Use HTTPS", {FieldLeft, 115, FieldWidth, 10}, cs::TabStop},
-    kit::ControlTemplate{IDC_PATH_STYLE,
-                         ControlKind::CheckBox,
-                         "Path-style addresses",
-                         {FieldLeft, 129, FieldWidth, 10},
-                         cs::TabStop},
-    kit::ControlTemplate{IDC_PUBLIC_ACL,
-                         ControlKind::CheckBox,
-                         "Make uploads public with an ACL",
-                         {FieldLeft, 143, FieldWidth, 10},
-                         cs::TabStop},
-    kit::ControlTemplate{Unnamed, ControlKind::Label, "Public URL base:", {7, 159, 76, 14}, cs::CenterV},
-    kit::ControlTemplate{
-        IDC_PUBLIC_URL_BASE, ControlKind::Edit, nullptr, {FieldLeft, 159, FieldWidth, 14}, FieldStyle},
-    // What the dialog did to a pasted endpoint, shown until the field is edited again.
-    kit::ControlTemplate{IDC_ENDPOINT_NOTE, ControlKind::Label, nullptr, {7, 177, 286, 10}, cs::Hidden},
-    kit::ControlTemplate{IDC_IMPORT, ControlKind::PushButton, "Import\u2026", {7, 189, 50, 14}, cs::TabStop},
-    kit::ControlTemplate{IDC_TEST, ControlKind::PushButton, "Test", {61, 189, 50, 14}, cs::TabStop},
-    kit::ControlTemplate{IDOK, ControlKind::DefPushButton, "OK", {189, 189, 50, 14}, cs::TabStop},
-    kit::ControlTemplate{IDCANCEL, ControlKind::PushButton, "Cancel", {243, 189, 50, 14}, cs::TabStop},
-};
-
 } // namespace
-
-const kit::DialogTemplate& StorageDialogTemplate() {
-    static const kit::DialogTemplate dialog{
-        IDD_STORAGE, "Storage Glintpost", {300, 210}, true, storageControls};
-    return dialog;
-}
 
 const kit::DialogTemplate& SettingsDialogTemplate() {
     static const kit::DialogTemplate dialog{

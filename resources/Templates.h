@@ -9,7 +9,6 @@ const kit::DialogTemplate& MainDialogTemplate();
 const kit::DialogTemplate& SettingsDialogTemplate();
 const kit::DialogTemplate& UpdateDialogTemplate();
 const kit::DialogTemplate& AboutDialogTemplate();
-const kit::DialogTemplate& StorageDialogTemplate();
 
 // Text of a string resource; empty when there is none.
 QString LoadString(int id);

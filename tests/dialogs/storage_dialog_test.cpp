@@ -10,6 +10,7 @@
 #include "tests/support/TempUserStore.h"
 #include "tests/support/Wait.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -444,6 +446,55 @@ TEST_F(StorageDialog, CancelChangesNothing) {
     EXPECT_EQ(stored("m_upload_server"), "s3.eu-west-1.amazonaws.com");
     EXPECT_FALSE(isStored("m_signature"));
     EXPECT_EQ(keyring(), StoredSecret);
+}
+
+// The keyboard reaches every control: each label's key focuses its field, Tab goes down the rows and
+// then along the buttons, stopping at the chosen signature only (the arrows move between the two), and
+// Enter in a field is OK.
+TEST_F(StorageDialog, TheKeyboardReachesEveryControlInTheOrderShown) {
+    storeOldAccount();
+    int tests = 0;
+    openCountingTests(tests);
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    const auto focused = [] { return kit::controlId(QApplication::focusWidget()); };
+
+    const struct {
+        const char* label;
+        Qt::Key key;
+        int field;
+    } labels[] = {
+        {"Endpoint", Qt::Key_E, res::IDC_ENDPOINT},
+        {"Bucket", Qt::Key_B, res::IDC_BUCKET},
+        {"Access key id", Qt::Key_A, res::IDC_ACCESS_KEY},
+        {"Secret key", Qt::Key_S, res::IDC_SECRET_KEY},
+        {"Region", Qt::Key_R, res::IDC_REGION},
+        {"Signature version", Qt::Key_V, res::IDC_SIGNATURE_V2},
+        {"Public URL base", Qt::Key_L, res::IDC_PUBLIC_URL_BASE},
+    };
+    for (const auto& c : labels) {
+        QTest::keyClick(dlg.get(), c.key, Qt::AltModifier);
+        EXPECT_EQ(focused(), c.field) << c.label;
+    }
+
+    ASSERT_TRUE(button(res::IDC_SIGNATURE_V2)->isChecked())
+        << "an account from before the options is signed v2";
+    edit(res::IDC_ENDPOINT)->setFocus(Qt::OtherFocusReason);
+    std::vector<int> tabbed;
+    do {
+        tabbed.push_back(focused());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } while (focused() != res::IDC_ENDPOINT && tabbed.size() < 30);
+    EXPECT_EQ(tabbed,
+              (std::vector<int>{res::IDC_ENDPOINT, res::IDC_BUCKET, res::IDC_ACCESS_KEY, res::IDC_SECRET_KEY,
+                                res::IDC_REGION, res::IDC_SIGNATURE_V2, res::IDC_HTTPS, res::IDC_PATH_STYLE,
+                                res::IDC_PUBLIC_ACL, res::IDC_PUBLIC_URL_BASE, res::IDC_IMPORT, res::IDC_TEST,
+                                res::IDOK, res::IDCANCEL}));
+
+    QTest::keyClick(edit(res::IDC_REGION), Qt::Key_Return);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(tests, 0);
+    EXPECT_EQ(stored("m_upload_server"), "s3.eu-west-1.amazonaws.com");
 }
 
 TEST_F(StorageDialog, ImportFillsTheFieldsFromTheAwsFiles) {

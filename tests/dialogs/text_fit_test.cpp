@@ -1,5 +1,7 @@
-// Every dialog shows all of its texts in the fonts Linux desktops use, at device pixel scale 1 and 2.
+// Every dialog shows all of its texts in the fonts Linux desktops use, at device pixel scale 1 and 2, at
+// the least size the user can make it.
 // The scale is fixed when the application starts, so CTest runs this program once per scale.
+#include "app/HistoryDlg.h"
 #include "base/AppStrings.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/SettingsDlg.h"
@@ -138,6 +140,10 @@ const DialogCase Dialogs[] = {
          dlg->TakeEndpoint();
          return dlg;
      }},
+    {"History",
+     [](Surroundings& s) -> std::unique_ptr<QDialog> {
+         return std::make_unique<CHistoryDlg>(s.settings, s.convertRoot.filePath(QStringLiteral("history")));
+     }},
     {"About",
      [](Surroundings& s) -> std::unique_ptr<QDialog> {
          s.settings.m_version = QStringLiteral("1.0");
@@ -165,6 +171,11 @@ QSize neededSize(const QWidget& control) {
     if (label && label->wordWrap())
         return QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()));
     return control.sizeHint();
+}
+
+// Where a control is in the dialog: a control may sit inside another, as a button in a button box.
+QRect placeIn(const QWidget& dialog, const QWidget& control) {
+    return QRect(control.mapTo(&dialog, QPoint(0, 0)), control.size());
 }
 
 QString textOf(const QWidget& control) {
@@ -198,6 +209,12 @@ TEST_P(TextFit, EveryTextShowsWhole) {
     ASSERT_TRUE(dlg) << dialog.name << " did not start";
     dlg->show();
     ASSERT_TRUE(testing_support::waitFor([&] { return dlg->isVisible(); }));
+    // A window that lays itself out may start larger than its least size, where a text is tightest.
+    const QSize least = dlg->minimumSize();
+    dlg->resize(least);
+    ASSERT_TRUE(testing_support::waitFor([&] { return dlg->size() == least; }))
+        << dialog.name << " stays " << dlg->width() << " x " << dlg->height() << " above its least size "
+        << least.width() << " x " << least.height();
 
     const QString where = QStringLiteral("%1 in %2 %3pt at scale %4")
                               .arg(QString::fromUtf8(dialog.name), QString::fromUtf8(font.family))
@@ -209,7 +226,7 @@ TEST_P(TextFit, EveryTextShowsWhole) {
         if (text.isEmpty() || !control->isVisibleTo(dlg.get()) || control->window() != dlg.get())
             continue;
         ++checked;
-        const QRect shown = control->geometry();
+        const QRect shown = placeIn(*dlg, *control);
         const QSize needed = neededSize(*control);
         const std::string what = QStringLiteral("\"%1\" (%2), shown %3 x %4 at %5,%6, needs %7 x %8")
                                      .arg(text, where)
@@ -225,9 +242,12 @@ TEST_P(TextFit, EveryTextShowsWhole) {
         EXPECT_TRUE(dlg->rect().contains(shown))
             << what << ": outside the dialog of " << dlg->width() << " x " << dlg->height();
         // A neighbour drawn over the text hides it as surely as a short control does.
-        for (const QWidget* other : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (other != control && kit::controlId(other) != kit::NoControlId &&
-                other->isVisibleTo(dlg.get()) && other->geometry().intersects(shown))
+        for (const QWidget* other : dlg->findChildren<QWidget*>())
+            if (other != control &&
+                (kit::controlId(other) != kit::NoControlId || !textOf(*other).isEmpty()) &&
+                other->window() == dlg.get() && !other->isAncestorOf(control) &&
+                !control->isAncestorOf(other) && other->isVisibleTo(dlg.get()) &&
+                placeIn(*dlg, *other).intersects(shown))
                 ADD_FAILURE() << what << ": overlaps the " << other->metaObject()->className() << " at "
                               << other->x() << "," << other->y();
     }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 // How requests reach a bucket and how they are signed. The defaults are the behaviour of the first
 // accounts, which a store from before each option keeps: signature version 2, plain HTTP, the bucket
 // as a host name, the object made public with the public-read ACL, and the region derived from the
@@ -15,6 +18,13 @@ struct StorageOptions {
 
     bool operator==(const StorageOptions&) const = default;
 };
+
+// Header pairs of a request: names in any case, in the order they go on the wire.
+using RequestHeaders = std::vector<std::pair<QString, QString>>;
+
+// The headers that the options add to every object PUT, in the order of OptionHeaderRows in the
+// source; an option at its "nothing to say" value adds none.
+RequestHeaders OptionHeaders(const StorageOptions& options);
 
 // The signature versions an account can choose.
 inline constexpr int SignatureVersions[] = {2, 4};

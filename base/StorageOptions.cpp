@@ -23,7 +23,7 @@ struct OptionHeaderRow {
 
 const OptionHeaderRow OptionHeaderRows[] = {
     {"x-amz-acl",
-     [](const StorageOptions& o) { return o.publicAcl ? QStringLiteral("public-read") : QString(); }},
+     [](const StorageOptions& o) { return o.publicAcl ? QString::fromLatin1(PublicReadAcl) : QString(); }},
 };
 
 } // namespace

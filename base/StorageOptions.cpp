@@ -14,7 +14,28 @@ QString regionOrDefault(const QString& label) {
     return region.match(label).hasMatch() ? label : DefaultRegion;
 }
 
+// An option that travels as a request header: the header's name, and its value for the options,
+// empty when the header is not sent.
+struct OptionHeaderRow {
+    const char* name;
+    QString (*value)(const StorageOptions&);
+};
+
+const OptionHeaderRow OptionHeaderRows[] = {
+    {"x-amz-acl",
+     [](const StorageOptions& o) { return o.publicAcl ? QString::fromLatin1(PublicReadAcl) : QString(); }},
+};
+
 } // namespace
+
+RequestHeaders OptionHeaders(const StorageOptions& options) {
+    RequestHeaders headers;
+    for (const OptionHeaderRow& row : OptionHeaderRows) {
+        if (QString value = row.value(options); !value.isEmpty())
+            headers.emplace_back(QString::fromLatin1(row.name), std::move(value));
+    }
+    return headers;
+}
 
 QString DerivedRegion(const QString& endpoint) {
     const QString host = endpoint.section(u':', 0, 0).toLower();

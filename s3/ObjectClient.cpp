@@ -34,17 +34,45 @@ QString Sha256OfFile(const QString& filePath) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// The request signed with version 4 for the target's region: the signed headers in the order they go
-// on the wire, then the Authorization.
-HttpHeaderList SignedV4Headers(const sigv4::Request& request, const S3Target& target, const QDateTime& time) {
+// The header lines in the order given, the Authorization last.
+HttpHeaderList HeaderLines(const RequestHeaders& headers, const QString& authorization) {
+    HttpHeaderList lines;
+    for (const auto& [name, value] : headers)
+        lines.Add(name, value);
+    lines.Add(QStringLiteral("Authorization"), authorization);
+    return lines;
+}
+
+// Version 2 signs the Date, the content type and the x-amz- headers under the bucket and key.
+HttpHeaderList SignedV2Headers(const S3Target& target, const ObjectRequest& request, const QString& host,
+                               const QDateTime& time) {
+    CanonicalRequest canonical{
+        request.method,
+        QLatin1Char('/') + target.bucket + QLatin1Char('/') + request.objectKey,
+        {{QStringLiteral("Date"), FormatHttpDate(time)}, {QStringLiteral("Host"), host}}};
+    canonical.headers.insert(canonical.headers.end(), request.headers.begin(), request.headers.end());
+    const S3Credentials& credentials = target.credentials;
+    return HeaderLines(canonical.headers,
+                       BuildAuthorization(canonical, credentials.accessKey, credentials.secretKey));
+}
+
+// Version 4 signs every header, the body's hash among them, for the target's region.
+HttpHeaderList SignedV4Headers(const S3Target& target, const ObjectRequest& request,
+                               const ObjectAddress& address, const QDateTime& time) {
+    sigv4::Request signedRequest;
+    signedRequest.method = request.method;
+    signedRequest.host = address.host;
+    signedRequest.path = sigv4::EncodeUriPath(address.path);
+    signedRequest.payloadHash =
+        request.filePath.isEmpty() ? sigv4::Sha256Hex({}) : Sha256OfFile(request.filePath);
+    signedRequest.headers = {{QStringLiteral("x-amz-date"), sigv4::FormatAmzDate(time)},
+                             {QStringLiteral("x-amz-content-sha256"), signedRequest.payloadHash}};
+    signedRequest.headers.insert(signedRequest.headers.end(), request.headers.begin(), request.headers.end());
     const sigv4::Credentials credentials{target.credentials.accessKey, target.credentials.secretKey,
                                          SigningRegion(target.options, target.endpoint)};
-    HttpHeaderList headers;
-    headers.Add(QStringLiteral("Host"), request.host);
-    for (const auto& [name, value] : request.headers)
-        headers.Add(name, value);
-    headers.Add(QStringLiteral("Authorization"), sigv4::Authorization(request, credentials, time));
-    return headers;
+    RequestHeaders lines{{QStringLiteral("Host"), signedRequest.host}};
+    lines.insert(lines.end(), signedRequest.headers.begin(), signedRequest.headers.end());
+    return HeaderLines(lines, sigv4::Authorization(signedRequest, credentials, time));
 }
 
 } // namespace
@@ -75,96 +103,41 @@ std::unique_ptr<HttpRequest> ObjectClient::RequestTo(const ObjectAddress& addres
     return request;
 }
 
+HttpHeaderList SignedObjectHeaders(const S3Target& target, const ObjectRequest& request,
+                                   const QDateTime& time) {
+    const ObjectAddress address = AddressOf(target, request.objectKey);
+    return target.options.signature == 4 ? SignedV4Headers(target, request, address, time)
+                                         : SignedV2Headers(target, request, address.host, time);
+}
+
 void ObjectClient::PutFile(const QString& filePath, const QString& folder,
                            const UploadProgressCallback& callback) {
-    if (signsV4())
-        PutFileV4(filePath, folder, callback);
-    else
-        PutFileV2(filePath, folder, callback);
-}
-
-void ObjectClient::PutFileV2(const QString& filePath, const QString& folder,
-                             const UploadProgressCallback& callback) {
-    // Signed once, before any network activity; both requests carry the same values.
-    CanonicalPut put;
-    put.fileName = GetFileName(filePath);
-    put.date = FormatHttpDate(m_clock());
-    put.contentType = GetContentType(filePath);
-    put.bucket = m_target.bucket;
-    put.folder = folder;
-    put.publicRead = m_target.options.publicAcl;
-    const S3Credentials& credentials = m_target.credentials;
-    const QString authorization = BuildAuthorization(put, credentials.accessKey, credentials.secretKey);
-
-    const ObjectAddress address = AddressOf(m_target, ObjectKey(folder, put.fileName));
-    const auto request = RequestTo(address);
-    request->SetCallback(callback);
-
-    HttpHeaderList headers;
-    headers.Add(QStringLiteral("Date"), put.date);
-    headers.Add(QStringLiteral("Host"), address.host);
-    if (put.publicRead)
-        headers.Add(QStringLiteral("x-amz-acl"), QStringLiteral("public-read"));
-    headers.Add(QStringLiteral("Content-Type"), put.contentType);
-    headers.Add(QStringLiteral("Authorization"), authorization);
-    // Only the probe says it; the file goes without.
-    const QString probeOnly = QStringLiteral("Expects");
-    headers.Add(probeOnly, QStringLiteral("100"));
-
-    RequireSuccess(OverTransport([&] { return request->SendHeaders(headers); }));
-    headers.Remove(probeOnly);
-    RequireSuccess(OverTransport([&] { return request->SendFile(filePath, headers); }));
-}
-
-void ObjectClient::PutFileV4(const QString& filePath, const QString& folder,
-                             const UploadProgressCallback& callback) {
-    const QString fileName = GetFileName(filePath);
-    const ObjectAddress address = AddressOf(m_target, ObjectKey(folder, fileName));
-    const QDateTime time = m_clock();
-
-    sigv4::Request put;
-    put.method = QStringLiteral("PUT");
-    put.host = address.host;
-    put.path = sigv4::EncodeUriPath(address.path);
-    put.payloadHash = Sha256OfFile(filePath);
-    put.headers = {{QStringLiteral("x-amz-date"), sigv4::FormatAmzDate(time)},
-                   {QStringLiteral("x-amz-content-sha256"), put.payloadHash}};
-    if (m_target.options.publicAcl)
-        put.headers.emplace_back(QStringLiteral("x-amz-acl"), QStringLiteral("public-read"));
+    // Signed once, before any network activity.
+    ObjectRequest put{QStringLiteral("PUT"), ObjectKey(folder, GetFileName(filePath)), filePath,
+                      OptionHeaders(m_target.options)};
     put.headers.emplace_back(QStringLiteral("Content-Type"), GetContentType(filePath));
-    HttpHeaderList headers = SignedV4Headers(put, m_target, time);
-    // The server refuses a bad request before the body is sent, so no probe object is needed.
-    headers.Add(QStringLiteral("Expect"), QStringLiteral("100-continue"));
+    HttpHeaderList headers = SignedObjectHeaders(m_target, put, m_clock());
 
-    const auto request = RequestTo(address);
+    const auto request = RequestTo(AddressOf(m_target, put.objectKey));
     request->SetCallback(callback);
+    if (signsV4()) {
+        // The server refuses a bad request before the body is sent, so no probe object is needed.
+        headers.Add(QStringLiteral("Expect"), QStringLiteral("100-continue"));
+    } else {
+        // Version 2 sends a probe without a body first, with the same signed values. Only the probe
+        // says it; the file goes without.
+        const QString probeOnly = QStringLiteral("Expects");
+        headers.Add(probeOnly, QStringLiteral("100"));
+        RequireSuccess(OverTransport([&] { return request->SendHeaders(headers); }));
+        headers.Remove(probeOnly);
+    }
     RequireSuccess(OverTransport([&] { return request->SendFile(filePath, headers); }));
 }
 
 void ObjectClient::DeleteFile(const QString& folder, const QString& fileName) {
-    const QString key = ObjectKey(folder, fileName);
-    const ObjectAddress address = AddressOf(m_target, key);
-    const QDateTime time = m_clock();
-    const S3Credentials& credentials = m_target.credentials;
-    HttpHeaderList headers;
-    if (signsV4()) {
-        sigv4::Request erase;
-        erase.method = QStringLiteral("DELETE");
-        erase.host = address.host;
-        erase.path = sigv4::EncodeUriPath(address.path);
-        erase.payloadHash = sigv4::Sha256Hex({});
-        erase.headers = {{QStringLiteral("x-amz-date"), sigv4::FormatAmzDate(time)},
-                         {QStringLiteral("x-amz-content-sha256"), erase.payloadHash}};
-        headers = SignedV4Headers(erase, m_target, time);
-    } else {
-        const QString date = FormatHttpDate(time);
-        const QString signature =
-            SignV2(BuildDeleteStringToSign(date, m_target.bucket, key), credentials.secretKey);
-        headers.Add(QStringLiteral("Date"), date);
-        headers.Add(QStringLiteral("Host"), address.host);
-        headers.Add(QStringLiteral("Authorization"), FormatAuthorization(credentials.accessKey, signature));
-    }
-    const auto request = RequestTo(address);
+    const ObjectRequest erase{QStringLiteral("DELETE"), ObjectKey(folder, fileName), {}, {}};
+    const HttpHeaderList headers = SignedObjectHeaders(m_target, erase, m_clock());
+    const auto request = RequestTo(AddressOf(m_target, erase.objectKey));
     request->SetMethod(QByteArrayLiteral("DELETE"));
     RequireAnySuccess(OverTransport([&] { return request->SendHeaders(headers); }));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CancellationToken.h"
+#include "net/HttpHeaderList.h"
 #include "net/HttpRequest.h"
 #include "net/UploadProgress.h"
 #include "s3/S3Target.h"
@@ -12,6 +13,22 @@
 
 // The key under which a file is stored: "<folder>/<file name>".
 QString ObjectKey(const QString& folder, const QString& fileName);
+
+// One request for an object before it is signed.
+struct ObjectRequest {
+    QString method;
+    QString objectKey;
+    // The file that goes as the body; empty for a request without one.
+    QString filePath;
+    // What goes after the signature's own headers and before the Authorization, in this order.
+    RequestHeaders headers;
+};
+
+// The header lines of the request in the order they go on the wire, signed as the target's
+// signature version says at the time: Date and Host for version 2; Host, x-amz-date and the
+// payload's hash for version 4; then the request's own; then the Authorization.
+HttpHeaderList SignedObjectHeaders(const S3Target& target, const ObjectRequest& request,
+                                   const QDateTime& time);
 
 // The object requests of S3PutClient, failing with AmazonException: for s3/ itself, where the
 // connection check tells the failures apart. Everything outside s3/ uses S3PutClient.
@@ -40,8 +57,6 @@ public:
     void DeleteFile(const QString& folder, const QString& fileName);
 
 private:
-    void PutFileV2(const QString& filePath, const QString& folder, const UploadProgressCallback& callback);
-    void PutFileV4(const QString& filePath, const QString& folder, const UploadProgressCallback& callback);
     // A request aimed at the address, with the client's limits and cancellation.
     std::unique_ptr<HttpRequest> RequestTo(const ObjectAddress& address) const;
     bool signsV4() const { return m_target.options.signature == 4; }

@@ -5,7 +5,13 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QMap>
 #include <QMimeDatabase>
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -14,6 +20,14 @@ QByteArray KeyBytes(const QString& key) {
     for (qsizetype i = 0; i < key.size(); ++i)
         bytes[i] = static_cast<char>(key.at(i).unicode() & 0xFF);
     return bytes;
+}
+
+// The value of the named header, empty when the request has none.
+QString HeaderValue(const RequestHeaders& headers, QLatin1StringView name) {
+    const auto found = std::find_if(headers.begin(), headers.end(), [name](const auto& header) {
+        return header.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    return found == headers.end() ? QString() : found->second.trimmed();
 }
 
 } // namespace
@@ -37,15 +51,24 @@ QString GetContentType(const QString& filePath) {
     return type.isDefault() ? QStringLiteral("unknown/unknown") : type.name();
 }
 
-QString BuildStringToSign(const CanonicalPut& put) {
-    const QString acl = put.publicRead ? QStringLiteral("x-amz-acl:public-read\n") : QString();
-    return QStringLiteral("PUT\n") + QLatin1Char('\n') + put.contentType + QLatin1Char('\n') + put.date +
-           QLatin1Char('\n') + acl + QStringLiteral("/%1/%2/%3").arg(put.bucket, put.folder, put.fileName);
+QString CanonicalAmzHeaders(const RequestHeaders& headers) {
+    // A map keeps the names sorted and the values of one name in the order they were given.
+    QMap<QString, QStringList> amz;
+    for (const auto& [name, value] : headers) {
+        const QString lower = name.trimmed().toLower();
+        if (lower.startsWith(QLatin1StringView("x-amz-")))
+            amz[lower].append(value.trimmed());
+    }
+    QString lines;
+    for (auto it = amz.cbegin(); it != amz.cend(); ++it)
+        lines += it.key() + QLatin1Char(':') + it.value().join(QLatin1Char(',')) + QLatin1Char('\n');
+    return lines;
 }
 
-QString BuildDeleteStringToSign(const QString& date, const QString& bucket, const QString& objectKey) {
-    return QStringLiteral("DELETE\n\n\n") + date + QStringLiteral("\n/") + bucket + QLatin1Char('/') +
-           objectKey;
+QString BuildStringToSign(const CanonicalRequest& request) {
+    return request.method + QStringLiteral("\n\n") + HeaderValue(request.headers, "Content-Type"_L1) +
+           QLatin1Char('\n') + HeaderValue(request.headers, "Date"_L1) + QLatin1Char('\n') +
+           CanonicalAmzHeaders(request.headers) + request.resource;
 }
 
 QString SignV2(const QString& stringToSign, const QString& secretKey) {
@@ -60,8 +83,9 @@ QString FormatAuthorization(const QString& accessKey, const QString& signature) 
     return QStringLiteral("AWS %1:%2").arg(accessKey, signature);
 }
 
-QString BuildAuthorization(const CanonicalPut& put, const QString& accessKey, const QString& secretKey) {
-    const QString stringToSign = BuildStringToSign(put);
+QString BuildAuthorization(const CanonicalRequest& request, const QString& accessKey,
+                           const QString& secretKey) {
+    const QString stringToSign = BuildStringToSign(request);
     const QString signature = SignV2(stringToSign, secretKey);
     return FormatAuthorization(accessKey, signature);
 }

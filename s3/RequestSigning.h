@@ -1,18 +1,19 @@
 #pragma once
 
+#include "base/StorageOptions.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
-// What identifies one object PUT in its signature.
-struct CanonicalPut {
-    QString contentType;
-    QString date;
-    QString bucket;
-    QString folder;
-    QString fileName;
-    // Whether the x-amz-acl: public-read header goes with the request; the account decides.
-    bool publicRead = false;
+// One object request as its version 2 signature sees it.
+struct CanonicalRequest {
+    QString method;
+    // "/<bucket>/<key>", not percent-encoded, whether or not the bucket is in the path on the wire.
+    QString resource;
+    // The headers that go with it, Authorization aside. The Content-Type and Date values and every
+    // x-amz- header are signed; the others are not.
+    RequestHeaders headers;
 };
 
 // The part of a path after its last separator; the whole path when it has none.
@@ -24,11 +25,13 @@ QString FormatHttpDate(const QDateTime& time);
 // MIME type from the file name's extension alone, or "unknown/unknown".
 QString GetContentType(const QString& filePath);
 
-// The AWS signature version 2 string-to-sign of an object PUT.
-QString BuildStringToSign(const CanonicalPut& put);
+// The request's x-amz- headers as signature version 2 signs them: lower-case names, sorted, values
+// trimmed and those of a repeated name joined with ','; one "name:value" line each.
+QString CanonicalAmzHeaders(const RequestHeaders& headers);
 
-// The AWS signature version 2 string-to-sign of an object DELETE.
-QString BuildDeleteStringToSign(const QString& date, const QString& bucket, const QString& objectKey);
+// The AWS signature version 2 string-to-sign: method, empty Content-MD5, content type, date, the
+// x-amz- lines and the resource.
+QString BuildStringToSign(const CanonicalRequest& request);
 
 // HMAC-SHA1 of the string to sign (as UTF-8) under the secret (the low byte of each of its UTF-16
 // units), in Base64.
@@ -40,5 +43,6 @@ QString EncodeBase64(QByteArrayView bytes);
 // "AWS <key id>:<signature>".
 QString FormatAuthorization(const QString& accessKey, const QString& signature);
 
-// The Authorization value of the PUT: string-to-sign, signature, then the value.
-QString BuildAuthorization(const CanonicalPut& put, const QString& accessKey, const QString& secretKey);
+// The Authorization value of the request: string-to-sign, signature, then the value.
+QString BuildAuthorization(const CanonicalRequest& request, const QString& accessKey,
+                           const QString& secretKey);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "base/StorageOptions.h"
 #include "base/Version.h"
 #include "settings/StorageAccount.h"
 
@@ -30,7 +31,7 @@ struct Settings {
 };
 
 namespace defaults {
-inline constexpr const char* Acl = "public-read";
+inline constexpr const char* Acl = PublicReadAcl;
 inline constexpr const char* Version = GlintpostVersion;
 inline constexpr int JpegQuality = 75;
 inline constexpr int MaxImageSize = 500;

@@ -80,16 +80,49 @@ TEST(ContentTypeTest, FollowsTheFileNameOnly) {
 }
 
 TEST(StringToSignTest, HasTheFiveLinesOfAPublicReadPut) {
-    const CanonicalPut put{
-        "unknown/unknown", "Tue, 27 Mar 2007 21:15:45 GMT", "bkt", "user42", "0123abcd", true};
+    const CanonicalRequest put{"PUT",
+                               "/bkt/user42/0123abcd",
+                               {{"Date", "Tue, 27 Mar 2007 21:15:45 GMT"},
+                                {"x-amz-acl", "public-read"},
+                                {"Content-Type", "unknown/unknown"}}};
     EXPECT_EQ(BuildStringToSign(put), "PUT\n\nunknown/unknown\nTue, 27 Mar 2007 21:15:45 GMT\n"
                                       "x-amz-acl:public-read\n/bkt/user42/0123abcd");
 }
 
+TEST(StringToSignTest, SignsTheAmzHeadersSortedInLowerCase) {
+    const struct {
+        const char* name;
+        RequestHeaders headers;
+        const char* stringToSign;
+    } cases[] = {
+        {"no x-amz- header and no content type",
+         {{"Date", "Sun, 03 Nov 2024 17:05:09 GMT"}, {"Host", "bkt.example.com"}},
+         "PUT\n\n\nSun, 03 Nov 2024 17:05:09 GMT\n/bkt/user42/a.png"},
+        {"sorted by their lower-case names, others left out",
+         {{"Date", "Sun, 03 Nov 2024 17:05:09 GMT"},
+          {"x-amz-storage-class", "STANDARD_IA"},
+          {"X-Amz-Meta-Source", "clipboard"},
+          {"x-amz-acl", "public-read"},
+          {"Cache-Control", "no-cache"},
+          {"Content-Type", "image/png"}},
+         "PUT\n\nimage/png\nSun, 03 Nov 2024 17:05:09 GMT\n"
+         "x-amz-acl:public-read\nx-amz-meta-source:clipboard\nx-amz-storage-class:STANDARD_IA\n"
+         "/bkt/user42/a.png"},
+        {"a repeated name once, its values trimmed and joined in order",
+         {{"x-amz-meta-tag", " b "}, {"X-AMZ-META-TAG", "a"}},
+         "PUT\n\n\n\nx-amz-meta-tag:b,a\n/bkt/user42/a.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BuildStringToSign({"PUT", "/bkt/user42/a.png", c.headers}), c.stringToSign) << c.name;
+}
+
 TEST(AuthorizationTest, SignsWithTheSecretAndNamesTheKeyId) {
     // Expected value from Python's hmac module over the same string-to-sign.
-    const CanonicalPut put{
-        "image/png", "Tue, 27 Mar 2007 21:15:45 GMT", "awsexamplebucket1", "photos", "puppy.png", true};
+    const CanonicalRequest put{"PUT",
+                               "/awsexamplebucket1/photos/puppy.png",
+                               {{"Date", "Tue, 27 Mar 2007 21:15:45 GMT"},
+                                {"x-amz-acl", "public-read"},
+                                {"Content-Type", "image/png"}}};
     EXPECT_EQ(BuildAuthorization(put, kAccessKey, kSecretKey),
               "AWS AKIAIOSFODNN7EXAMPLE:h2bqIdCdqqmKNvYypwn/8keM6jI=");
 }

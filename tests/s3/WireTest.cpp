@@ -1,5 +1,6 @@
 #include "s3/AmazonException.h"
 #include "s3/ObjectClient.h"
+#include "s3/SigV4.h"
 #include "tests/s3/S3TestSupport.h"
 #include "tests/support/peers/ScriptedHttpServer.h"
 
@@ -277,6 +278,48 @@ TEST_F(WireTest, AccountOptionsShapeEachRequest) {
                     << complaint.toStdString() << "\n"
                     << request.head.toStdString();
         }
+    }
+}
+
+// Headers that an option of tomorrow would add go through the same signing: given here unsorted and
+// in mixed case, as they go on the wire, and signed as botocore signs what arrived.
+TEST_F(WireTest, ExtraHeadersAreSignedForEitherVersion) {
+    const QString path = m_files.Create(kFileName, 1500);
+    const RequestHeaders extra = {{"x-amz-storage-class", "STANDARD_IA"},
+                                  {"x-amz-acl", "public-read"},
+                                  {"X-Amz-Meta-Source", "clipboard"},
+                                  {"Content-Type", "image/png"}};
+    const struct {
+        const char* name;
+        StorageOptions options;
+    } cases[] = {
+        {"V2 virtual-hosted", {}},
+        {"V2 path-style", {.pathStyle = true}},
+        {"V4 virtual-hosted", {.region = QStringLiteral("eu-central-1"), .signature = 4}},
+        {"V4 path-style", {.region = QStringLiteral("eu-central-1"), .signature = 4, .pathStyle = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server({ScriptedReply::Respond(200)});
+        const S3Target target = TestTarget(server.address(), c.options);
+        const ObjectRequest put{QStringLiteral("PUT"), ObjectKey(kFolder, kFileName), path, extra};
+        const ObjectAddress address = AddressOf(target, put.objectKey);
+        const bool v4 = c.options.signature == 4;
+        HttpRequest request(address.connectTo, v4 ? sigv4::EncodeUriPath(address.path) : address.path);
+        request.SetPathEncoded(v4);
+        EXPECT_EQ(request.SendFile(path, SignedObjectHeaders(target, put, kSigningTime)).statusCode, 200);
+
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const RecordedRequest& upload = requests[0];
+        EXPECT_EQ(upload.header("x-amz-storage-class"), "STANDARD_IA");
+        EXPECT_EQ(upload.header("X-Amz-Meta-Source"), "clipboard");
+        QString complaint;
+        const bool accepted =
+            v4 ? BotocoreAcceptsV4Signature(upload.head + upload.body, c.options.region, kAccessKey,
+                                            kSecretKey, &complaint)
+               : BotocoreAcceptsSignature(upload.head, server.address(), kAccessKey, kSecretKey, &complaint);
+        EXPECT_TRUE(accepted) << complaint.toStdString() << "\n" << upload.head.toStdString();
     }
 }
 

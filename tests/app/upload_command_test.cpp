@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -95,12 +96,30 @@ QByteArray fixture(const QString& name) {
 
 enum class Server { S3rver, Ceph, Unreachable };
 
-// What one uploaded file must be at its address.
+// What one uploaded file must be at its address, served as "image/" and the reader's name.
 struct Served {
-    const char* format; // the reader's name: "png", "jpeg"
+    const char* format; // the reader's name: "png", "jpeg", "webp"
     int width;
     int height;
+    // The fixture whose pixels it shows, its channels off by at most meanError on average; not compared
+    // when null.
+    const char* source = nullptr;
+    double meanError = 0;
 };
+
+// The average difference of the channels of two pictures of one size, alpha among them.
+double meanChannelError(const QImage& a, const QImage& b) {
+    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb p = first.pixel(x, y), q = second.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
+        }
+    return sum / (4.0 * first.width() * first.height());
+}
 
 struct CommandCase {
     const char* name;
@@ -258,10 +277,15 @@ TEST_P(UploadCommand, PrintsEachAddressThatServesItsPicture) {
         SCOPED_TRACE(addresses[i].toStdString());
         test_peers::Fetched fetched = test_peers::HttpGet(addresses[i]);
         EXPECT_EQ(fetched.status, 200);
+        EXPECT_EQ(fetched.contentType, "image/" + QByteArray(served.format));
         QBuffer body(&fetched.body);
         QImageReader reader(&body);
         EXPECT_EQ(reader.format(), QByteArray(served.format));
-        EXPECT_EQ(reader.read().size(), QSize(served.width, served.height));
+        const QImage picture = reader.read();
+        ASSERT_EQ(picture.size(), QSize(served.width, served.height));
+        if (served.source) {
+            EXPECT_LE(meanChannelError(picture, QImage::fromData(fixture(served.source))), served.meanError);
+        }
     }
 
     // Each upload is in the history, newest first; the converted files are gone.
@@ -347,6 +371,14 @@ const CommandCase commandCases[] = {
      {{"jpeg", 300, 200}}},
     {"PngChosen", Server::S3rver, {"--png", "photo.png"}, 0, "ADDR.png\n", "", {{"png", 300, 200}}},
     {"JpegChosen", Server::S3rver, {"--jpeg", "alpha.png"}, 0, "ADDR.jpg\n", "", {{"jpeg", 120, 80}}},
+    // WebP keeps a picture with alpha exactly and an opaque one within the lossy error of the quality.
+    {"WebpChosen",
+     Server::S3rver,
+     {"--webp", "alpha.png", "photo.png"},
+     0,
+     "ADDR.webp\nADDR.webp\n",
+     "",
+     {{"webp", 120, 80, "alpha.png", 0}, {"webp", 300, 200, "photo.png", 4}}},
     {"MissingSecret",
      Server::S3rver,
      {"photo.png", "alpha.png"},
@@ -423,6 +455,7 @@ TEST(UploadCommandLeftovers, AreRemovedByTheNextCommand) {
     } files[] = {
         {"upload/0123456789abcdef0123456789abcde0.png", 10, false, true},
         {"upload/0123456789abcdef0123456789abcde1.jpg", 60 * 24, false, true},
+        {"upload/0123456789abcdef0123456789abcde7.webp", 10, false, true},
         {"upload/0123456789abcdef0123456789abcde2.png", 1, false, false},
         {"upload/0123456789abcdef0123456789abcde3.jpg", 10, true, false},
         {"upload/0123456789ABCDEF0123456789ABCDE4.png", 10, false, false},

@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -152,6 +153,25 @@ TEST_F(UploadTest, ConvertUploadsTheFileAndBuildsTheResults) {
     EXPECT_FALSE(progress()->isVisible());
     EXPECT_FALSE(percent()->isVisible());
     EXPECT_EQ(percent()->text(), "0%");
+}
+
+// The WebP radio's Convert writes WebP, served as such, and lossless for a picture with alpha.
+TEST_F(UploadTest, ConvertWithWebpChosenServesWebp) {
+    start();
+    kit::findControl<QRadioButton>(dlg.get(), res::IDC_WEBP)->click();
+    ASSERT_TRUE(convertAndWait());
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.messages().front().text.toStdString();
+    EXPECT_TRUE(QRegularExpression("/[0-9a-f]{32}\\.webp$").match(dlg->url()).hasMatch())
+        << dlg->url().toStdString();
+
+    test_peers::Fetched fetched = test_peers::HttpGet(dlg->url());
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_EQ(fetched.contentType, "image/webp");
+    QBuffer body(&fetched.body);
+    QImageReader reader(&body);
+    EXPECT_EQ(reader.format(), "webp");
+    EXPECT_EQ(reader.read().convertToFormat(QImage::Format_ARGB32),
+              QImage::fromData(pngWithPartialAlpha(300, 200)).convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(UploadTest, TwoConvertsGiveTwoNamesAndUrls) {

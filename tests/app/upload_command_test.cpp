@@ -101,10 +101,11 @@ struct Served {
     const char* format; // the reader's name: "png", "jpeg", "webp"
     int width;
     int height;
-    // The fixture whose pixels it shows, its channels off by at most meanError on average; not compared
-    // when null.
+    // The fixture whose pixels it shows, its channels off from them by minError to maxError on average:
+    // 0 for a lossless picture, more for a lossy one. Not compared when null.
     const char* source = nullptr;
-    double meanError = 0;
+    double minError = 0;
+    double maxError = 0;
 };
 
 // The average difference of the channels of two pictures of one size, alpha among them.
@@ -284,7 +285,9 @@ TEST_P(UploadCommand, PrintsEachAddressThatServesItsPicture) {
         const QImage picture = reader.read();
         ASSERT_EQ(picture.size(), QSize(served.width, served.height));
         if (served.source) {
-            EXPECT_LE(meanChannelError(picture, QImage::fromData(fixture(served.source))), served.meanError);
+            const double error = meanChannelError(picture, QImage::fromData(fixture(served.source)));
+            EXPECT_GE(error, served.minError);
+            EXPECT_LE(error, served.maxError);
         }
     }
 
@@ -378,7 +381,7 @@ const CommandCase commandCases[] = {
      0,
      "ADDR.webp\nADDR.webp\n",
      "",
-     {{"webp", 120, 80, "alpha.png", 0}, {"webp", 300, 200, "photo.png", 4}}},
+     {{"webp", 120, 80, "alpha.png", 0, 0}, {"webp", 300, 200, "photo.png", 0.5, 4}}},
     {"MissingSecret",
      Server::S3rver,
      {"photo.png", "alpha.png"},

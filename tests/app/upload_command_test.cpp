@@ -27,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -107,20 +106,6 @@ struct Served {
     double minError = 0;
     double maxError = 0;
 };
-
-// The average difference of the channels of two pictures of one size, alpha among them.
-double meanChannelError(const QImage& a, const QImage& b) {
-    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
-    double sum = 0;
-    for (int y = 0; y < first.height(); ++y)
-        for (int x = 0; x < first.width(); ++x) {
-            const QRgb p = first.pixel(x, y), q = second.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
-        }
-    return sum / (4.0 * first.width() * first.height());
-}
 
 struct CommandCase {
     const char* name;
@@ -285,7 +270,8 @@ TEST_P(UploadCommand, PrintsEachAddressThatServesItsPicture) {
         const QImage picture = reader.read();
         ASSERT_EQ(picture.size(), QSize(served.width, served.height));
         if (served.source) {
-            const double error = meanChannelError(picture, QImage::fromData(fixture(served.source)));
+            const double error =
+                image_fixtures::meanChannelError(picture, QImage::fromData(fixture(served.source)));
             EXPECT_GE(error, served.minError);
             EXPECT_LE(error, served.maxError);
         }

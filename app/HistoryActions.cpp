@@ -8,10 +8,8 @@
 namespace {
 
 OutputFormat formatOfExtension(const QString& extension) {
-    for (const OutputFormatRow& row : OutputFormats)
-        if (extension == QLatin1String(row.extension))
-            return row.format;
-    return OutputFormats.front().format; // the store holds only the table's extensions
+    const OutputFormatRow* row = OutputFormatOfExtension(extension);
+    return row ? row->format : OutputFormats.front().format; // the store holds only the table's extensions
 }
 
 // A target for another endpoint or bucket would remove nothing, and S3 answers a DELETE of a key it

@@ -8,7 +8,7 @@
 // radio button that picks one, its encoder and whether that takes the quality setting, the background a
 // picture is drawn on and previewed over, the names of converted files, which the clean-up of the
 // convert folder recognises by their extensions, and the upload command's option that forces it.
-enum class OutputFormat { Png, Jpeg };
+enum class OutputFormat { Png, Jpeg, Webp };
 
 struct OutputFormatRow {
     OutputFormat format;
@@ -23,13 +23,17 @@ struct OutputFormatRow {
     // The encoder is given the quality setting; otherwise it keeps its own rule (PNG's would take the
     // number for a compression level).
     bool takesQuality;
+    // A picture with alpha is written lossless instead, at the encoder's top quality: what would be
+    // suggested as PNG keeps its edges.
+    bool losslessWithAlpha;
 };
 
 inline constexpr std::array OutputFormats{
     OutputFormatRow{OutputFormat::Png, 1007, "PNG (best for graphics)", "image/png", "png", "png", "PNG",
-                    true, false},
+                    true, false, false},
     OutputFormatRow{OutputFormat::Jpeg, 1008, "JPG (Best for photos)", "image/jpeg", "jpg", "jpeg", "JPEG",
-                    false, true},
+                    false, true, false},
+    OutputFormatRow{OutputFormat::Webp, 1009, "WebP", "image/webp", "webp", "webp", "WebP", true, true, true},
 };
 
 constexpr const OutputFormatRow& RowOf(OutputFormat format) {
@@ -47,6 +51,9 @@ constexpr OutputFormat SuggestedOutputFormat(bool hasAlpha) {
             return row.format;
     return OutputFormats.front().format;
 }
+
+// The row of the format whose converted files end in extension, compared exactly; null for every other.
+const OutputFormatRow* OutputFormatOfExtension(const QString& extension);
 
 // The row of the format whose MIME type is exactly mime; null for every other type.
 const OutputFormatRow* OutputFormatOfMime(const QString& mime);

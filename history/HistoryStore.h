@@ -21,7 +21,7 @@ struct HistoryEntry {
     QString key; // object key
     QSize pixels;
     qint64 bytes = 0;
-    QString format;       // the output format's extension, "png" or "jpg" (OutputFormatRow::extension)
+    QString format;       // the output format's extension: "png", "jpg", "webp" (OutputFormatRow::extension)
     QByteArray thumbnail; // JPEG, at most 160x160
     bool deleted = false; // deleted from the storage; otherwise the object is still there
 };

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr std::uint32_t LosslessQuality = 100;
+
 CError composeTarget(const QImage& source, QSize target, bool hasAlpha, bool whiteBackground, bool smooth,
                      QImage& composed) {
     composed = QImage();
@@ -69,6 +71,17 @@ CError publishable(QImage& picture, const QColorSpace& colorSpace) {
     return {};
 }
 
+// What the encoder is given for quality: nothing for a format without one, the top for a picture with
+// alpha in a format that is lossless there (the encoder's top quality is lossless), else the setting.
+std::optional<std::uint32_t> encoderQuality(const OutputFormatRow* row, const QImage& picture,
+                                            std::uint32_t quality) {
+    if (!row || !row->takesQuality)
+        return std::nullopt;
+    if (row->losslessWithAlpha && picture.hasAlphaChannel())
+        return LosslessQuality;
+    return quality;
+}
+
 } // namespace
 
 CError ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize target, const QString& mime,
@@ -106,8 +119,7 @@ CError WriteConversion(const QImage& picture, const QString& path, const QString
         return result;
     }
     const OutputFormatRow* row = OutputFormatOfMime(mime);
-    result = WriteImageFile(picture, path, format,
-                            row && row->takesQuality ? std::optional(quality) : std::nullopt);
+    result = WriteImageFile(picture, path, format, encoderQuality(row, picture, quality));
     if (result.IsError()) {
         result.AddFormat("Save file error.\r\n[%s]", path);
         return result;

@@ -26,8 +26,8 @@ CError ConversionPicture(const QImage& source, std::uint32_t pixelFormat, QSize 
 CError VectorConversionPicture(const QByteArray& svg, QSize target, const QString& mime, QImage& picture);
 
 // Finds the encoder for the MIME type and writes the picture to path, with the quality where the output
-// format takes one. Fails with "Codecs format error."
-// and the MIME type after the lookup's reason, or with "Save file error." and the path after the
-// writer's. fileSize becomes the written file's size and is left alone on failure.
+// format takes one, or lossless for a picture with alpha where the format is lossless for those. Fails with
+// "Codecs format error." and the MIME type after the lookup's reason, or with "Save file error." and the path
+// after the writer's. fileSize becomes the written file's size and is left alone on failure.
 CError WriteConversion(const QImage& picture, const QString& path, const QString& mime, std::uint32_t quality,
                        std::uint64_t& fileSize);

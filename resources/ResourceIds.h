@@ -31,6 +31,7 @@ inline constexpr int IDC_MENU_BUTTON = 1006;
 // The format radios are numbered in the output format table.
 inline constexpr int IDC_PNG = RowOf(OutputFormat::Png).radioId;
 inline constexpr int IDC_JPG = RowOf(OutputFormat::Jpeg).radioId;
+inline constexpr int IDC_WEBP = RowOf(OutputFormat::Webp).radioId;
 inline constexpr int IDC_STATUS = 1014;
 inline constexpr int IDC_PROGRESS = 1022;
 inline constexpr int IDC_PERCENT = 1023;

@@ -11,13 +11,13 @@ using kit::ControlKind;
 namespace cs = kit::cs;
 
 constexpr std::array mainControls{
-    kit::ControlTemplate{IDC_MENU_BUTTON, ControlKind::PushButton, nullptr, {253, 7, 26, 15}, cs::TabStop},
+    kit::ControlTemplate{IDC_MENU_BUTTON, ControlKind::PushButton, nullptr, {293, 7, 26, 15}, cs::TabStop},
     kit::ControlTemplate{
         IDC_CONVERT, ControlKind::PushButton, "Convert", {7, 7, 53, 16}, cs::TabStop | cs::Disabled},
     kit::ControlTemplate{IDC_PREVIEW,
                          ControlKind::Label,
                          "No suitable image on the clipboard",
-                         {7, 29, 272, 122},
+                         {7, 29, 312, 122},
                          cs::CenterH | cs::CenterV | cs::SunkenEdge},
     kit::ControlTemplate{IDC_PNG,
                          ControlKind::RadioButton,
@@ -26,9 +26,11 @@ constexpr std::array mainControls{
                          cs::Group | cs::TabStop},
     kit::ControlTemplate{
         IDC_JPG, ControlKind::RadioButton, RowOf(OutputFormat::Jpeg).label, {163, 7, 83, 16}, 0},
-    kit::ControlTemplate{IDC_CORNER_BOX, ControlKind::Label, nullptr, {267, 140, 12, 11}, cs::Hidden},
     kit::ControlTemplate{
-        IDC_STATUS, ControlKind::Label, "No image", {180, 155, 94, 11}, cs::Right | cs::CenterV},
+        IDC_WEBP, ControlKind::RadioButton, RowOf(OutputFormat::Webp).label, {253, 7, 34, 16}, 0},
+    kit::ControlTemplate{IDC_CORNER_BOX, ControlKind::Label, nullptr, {307, 140, 12, 11}, cs::Hidden},
+    kit::ControlTemplate{
+        IDC_STATUS, ControlKind::Label, "No image", {180, 155, 134, 11}, cs::Right | cs::CenterV},
     kit::ControlTemplate{
         IDC_PROGRESS, ControlKind::ProgressBar, nullptr, {7, 155, 148, 10}, cs::Border | cs::Hidden},
     kit::ControlTemplate{
@@ -43,7 +45,7 @@ constexpr std::array settingsControls{
     kit::ControlTemplate{Unnamed, ControlKind::Label, "User id:", {7, 7, 66, 14}, cs::CenterV},
     kit::ControlTemplate{
         IDC_USER_ID, ControlKind::Edit, nullptr, {80, 7, 233, 14}, cs::TabStop | cs::ReadOnly | cs::Border},
-    kit::ControlTemplate{Unnamed, ControlKind::Label, "JPEG quality:", {7, 49, 66, 14}, cs::CenterV},
+    kit::ControlTemplate{Unnamed, ControlKind::Label, "JPEG/WebP quality:", {7, 49, 66, 14}, cs::CenterV},
     kit::ControlTemplate{
         IDC_QUALITY, ControlKind::TrackBar, nullptr, {74, 48, 245, 17}, cs::TabStop | cs::AutoTicks},
     kit::ControlTemplate{Unnamed, ControlKind::Label, "0", {81, 65, 8, 8}, 0},
@@ -103,7 +105,7 @@ const kit::DialogTemplate& AboutDialogTemplate() {
 }
 
 const kit::DialogTemplate& MainDialogTemplate() {
-    static const kit::DialogTemplate main{IDD_MAIN, "Glintpost", {286, 170}, true, mainControls};
+    static const kit::DialogTemplate main{IDD_MAIN, "Glintpost", {326, 170}, true, mainControls};
     return main;
 }
 

@@ -1,9 +1,11 @@
 #include "s3/RequestSigning.h"
 
+#include "base/OutputFormat.h"
 #include "s3/AmazonException.h"
 #include "s3/Hmac.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMap>
 #include <QMimeDatabase>
@@ -47,6 +49,9 @@ QString FormatHttpDate(const QDateTime& time) {
 }
 
 QString GetContentType(const QString& filePath) {
+    // A converted picture is served as the type it was encoded as, whatever the system's types say.
+    if (const OutputFormatRow* row = OutputFormatOfExtension(QFileInfo(filePath).suffix()))
+        return QString::fromLatin1(row->mime);
     const QMimeType type = QMimeDatabase().mimeTypeForFile(filePath, QMimeDatabase::MatchExtension);
     return type.isDefault() ? QStringLiteral("unknown/unknown") : type.name();
 }

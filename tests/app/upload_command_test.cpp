@@ -95,11 +95,16 @@ QByteArray fixture(const QString& name) {
 
 enum class Server { S3rver, Ceph, Unreachable };
 
-// What one uploaded file must be at its address.
+// What one uploaded file must be at its address, served as "image/" and the reader's name.
 struct Served {
-    const char* format; // the reader's name: "png", "jpeg"
+    const char* format; // the reader's name: "png", "jpeg", "webp"
     int width;
     int height;
+    // The fixture whose pixels it shows, its channels off from them by minError to maxError on average:
+    // 0 for a lossless picture, more for a lossy one. Not compared when null.
+    const char* source = nullptr;
+    double minError = 0;
+    double maxError = 0;
 };
 
 struct CommandCase {
@@ -258,10 +263,18 @@ TEST_P(UploadCommand, PrintsEachAddressThatServesItsPicture) {
         SCOPED_TRACE(addresses[i].toStdString());
         test_peers::Fetched fetched = test_peers::HttpGet(addresses[i]);
         EXPECT_EQ(fetched.status, 200);
+        EXPECT_EQ(fetched.contentType, "image/" + QByteArray(served.format));
         QBuffer body(&fetched.body);
         QImageReader reader(&body);
         EXPECT_EQ(reader.format(), QByteArray(served.format));
-        EXPECT_EQ(reader.read().size(), QSize(served.width, served.height));
+        const QImage picture = reader.read();
+        ASSERT_EQ(picture.size(), QSize(served.width, served.height));
+        if (served.source) {
+            const double error =
+                image_fixtures::meanChannelError(picture, QImage::fromData(fixture(served.source)));
+            EXPECT_GE(error, served.minError);
+            EXPECT_LE(error, served.maxError);
+        }
     }
 
     // Each upload is in the history, newest first; the converted files are gone.
@@ -347,6 +360,14 @@ const CommandCase commandCases[] = {
      {{"jpeg", 300, 200}}},
     {"PngChosen", Server::S3rver, {"--png", "photo.png"}, 0, "ADDR.png\n", "", {{"png", 300, 200}}},
     {"JpegChosen", Server::S3rver, {"--jpeg", "alpha.png"}, 0, "ADDR.jpg\n", "", {{"jpeg", 120, 80}}},
+    // WebP keeps a picture with alpha exactly and an opaque one within the lossy error of the quality.
+    {"WebpChosen",
+     Server::S3rver,
+     {"--webp", "alpha.png", "photo.png"},
+     0,
+     "ADDR.webp\nADDR.webp\n",
+     "",
+     {{"webp", 120, 80, "alpha.png", 0, 0}, {"webp", 300, 200, "photo.png", 0.5, 4}}},
     {"MissingSecret",
      Server::S3rver,
      {"photo.png", "alpha.png"},
@@ -423,6 +444,7 @@ TEST(UploadCommandLeftovers, AreRemovedByTheNextCommand) {
     } files[] = {
         {"upload/0123456789abcdef0123456789abcde0.png", 10, false, true},
         {"upload/0123456789abcdef0123456789abcde1.jpg", 60 * 24, false, true},
+        {"upload/0123456789abcdef0123456789abcde7.webp", 10, false, true},
         {"upload/0123456789abcdef0123456789abcde2.png", 1, false, false},
         {"upload/0123456789abcdef0123456789abcde3.jpg", 10, true, false},
         {"upload/0123456789ABCDEF0123456789ABCDE4.png", 10, false, false},

@@ -10,6 +10,7 @@
 #include "resources/Templates.h"
 #include "settings/RegistryStore.h"
 
+#include "tests/image/ImageFixtures.h"
 #include "tests/support/Clipboard.h"
 #include "tests/support/ExpectedDragData.h"
 #include "tests/support/ModalCloser.h"
@@ -29,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -55,11 +57,12 @@ using testing_support::waitFor;
 
 using testing_support::TestableDlg;
 
-QByteArray pngWithPartialAlpha(int width, int height) {
+// Every other pixel at the alpha given.
+QByteArray pngWithPartialAlpha(int width, int height, int alpha = 128) {
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgba(x % 256, y % 256, 90, (x + y) % 2 ? 255 : 128));
+            image.setPixel(x, y, qRgba(x % 256, y % 256, 90, (x + y) % 2 ? 255 : alpha));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -152,6 +155,40 @@ TEST_F(UploadTest, ConvertUploadsTheFileAndBuildsTheResults) {
     EXPECT_FALSE(progress()->isVisible());
     EXPECT_FALSE(percent()->isVisible());
     EXPECT_EQ(percent()->text(), "0%");
+}
+
+// The WebP radio's Convert writes WebP, served as such: lossless for a picture with alpha, lossy for an
+// opaque one.
+TEST_F(UploadTest, ConvertWithWebpChosenServesWebp) {
+    const struct {
+        const char* name;
+        QByteArray png;
+        double minError, maxError; // the average over the channels
+    } cases[] = {
+        {"transparent", pngWithPartialAlpha(300, 200), 0, 0},
+        {"opaque", pngWithPartialAlpha(300, 200, 255), 0.5, 4},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(clipboard.set("image/png", c.png));
+        // Each new picture brings its suggestion back.
+        kit::findControl<QRadioButton>(dlg.get(), res::IDC_WEBP)->click();
+        ASSERT_TRUE(convertAndWait());
+        EXPECT_TRUE(presenter.messages().empty()) << presenter.messages().front().text.toStdString();
+        EXPECT_TRUE(QRegularExpression("/[0-9a-f]{32}\\.webp$").match(dlg->url()).hasMatch())
+            << dlg->url().toStdString();
+
+        test_peers::Fetched fetched = test_peers::HttpGet(dlg->url());
+        EXPECT_EQ(fetched.status, 200);
+        EXPECT_EQ(fetched.contentType, "image/webp");
+        QBuffer body(&fetched.body);
+        QImageReader reader(&body);
+        EXPECT_EQ(reader.format(), "webp");
+        const double error = image_fixtures::meanChannelError(reader.read(), QImage::fromData(c.png));
+        EXPECT_GE(error, c.minError);
+        EXPECT_LE(error, c.maxError);
+    }
 }
 
 TEST_F(UploadTest, TwoConvertsGiveTwoNamesAndUrls) {

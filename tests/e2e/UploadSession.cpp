@@ -121,10 +121,13 @@ void UploadSession::startWithPicture() {
 }
 
 void UploadSession::waitForBadge() {
+    QStringList converted;
+    for (const OutputFormatRow& row : OutputFormats)
+        converted << "*." + QString::fromLatin1(row.extension);
     // The upload has ended once the object can be read back.
     ASSERT_TRUE(waitFor(
         [&] {
-            const QStringList files = QDir(convert.path()).entryList({"*.jpg", "*.png"}, QDir::Files);
+            const QStringList files = QDir(convert.path()).entryList(converted, QDir::Files);
             if (files.size() != 1)
                 return false;
             objectUrl = "http://" + s3.bucket() + "." + s3.server() + "/0123456789abcdef/" + files[0];
@@ -145,11 +148,15 @@ void UploadSession::waitForBadge() {
     grip = badgeAt + badge.rect().center();
 }
 
-void UploadSession::uploadAndShowBadge() {
+void UploadSession::uploadAndShowBadge(std::optional<OutputFormat> chosen) {
     ASSERT_NO_FATAL_FAILURE(startWithPicture());
-    const QPoint convertButton = controlRect(res::IDC_CONVERT).center();
-    xdotool(
-        {"mousemove", QString::number(convertButton.x()), QString::number(convertButton.y()), "click", "1"});
+    const auto click = [](int id) {
+        const QPoint at = controlRect(id).center();
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    };
+    if (chosen)
+        click(RowOf(*chosen).radioId);
+    click(res::IDC_CONVERT);
     ASSERT_NO_FATAL_FAILURE(waitForBadge());
 }
 

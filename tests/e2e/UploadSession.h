@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/OutputFormat.h"
+
 #include "tests/support/Clipboard.h"
 #include "tests/support/TempUserStore.h"
 #include "tests/support/peers/S3rver.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 // The running program with an account on s3rver, a picture another program copied, and the upload
 // that makes the badge show: what every end-to-end test of the results starts from. The program's
@@ -29,8 +32,9 @@ protected:
     void startWithPicture();
     // Waits until the upload has ended and the badge shows; sets objectUrl, uploaded and grip.
     void waitForBadge();
-    // The whole job with the pointer: startWithPicture, a click on Convert, waitForBadge.
-    void uploadAndShowBadge();
+    // The whole job with the pointer: startWithPicture, a click on the radio of the chosen format
+    // unless the suggested one is taken, a click on Convert, waitForBadge.
+    void uploadAndShowBadge(std::optional<OutputFormat> chosen = std::nullopt);
 
     // Presses on the badge, moves the pointer to the target in steps, as a hand does, and lets go
     // there. A receiver that handles the drag's messages slower than the steps come is waited for

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -75,8 +76,18 @@ public:
         auto json = [](const QJsonArray& array) {
             return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
         };
-        EXPECT_EQ(json(inserted.value("images").toArray()), json({picture}))
+        QJsonObject held = inserted.value("images").toArray().at(0).toObject();
+        held.remove("shown");
+        EXPECT_EQ(json(inserted.value("images").toArray().size() == 1 ? QJsonArray{held} : QJsonArray{}),
+                  json({picture}))
             << "the editor holds: " << inserted.value("html").toString().toStdString();
+        // The browser decoded the picture it fetched from the address.
+        ASSERT_TRUE(waitFor([&] { return !m_editor.report("shown").isEmpty(); }, 15000))
+            << "the picture did not load";
+        EXPECT_EQ(
+            json(
+                m_editor.report("shown").value("images").toArray().at(0).toObject().value("shown").toArray()),
+            json({320, 200}));
         const QString offered = m_editor.report("drop").value("offeredHtml").toString();
         EXPECT_TRUE(offered.startsWith("<img src=\"" + url + "\"")) << offered.toStdString();
         EXPECT_FALSE(offered.contains(QChar(u'\0'))) << "the page's text/html ends in U+0000";
@@ -136,15 +147,17 @@ struct TargetCase {
     const char* name;
     QString executable;
     std::function<std::unique_ptr<DropTarget>()> start;
+    std::optional<OutputFormat> chosen; // the suggested format when none
 };
 
+std::unique_ptr<DropTarget> chromiumEditor() {
+    return std::make_unique<WebEditorTarget>(
+        [](const QString& url, const QRect& place) { return std::make_unique<ChromiumWindow>(url, place); });
+}
+
 const TargetCase targetCases[] = {
-    {"Chromium", ChromiumWindow::executable(),
-     [] {
-         return std::make_unique<WebEditorTarget>([](const QString& url, const QRect& place) {
-             return std::make_unique<ChromiumWindow>(url, place);
-         });
-     }},
+    {"Chromium", ChromiumWindow::executable(), chromiumEditor},
+    {"ChromiumWebp", ChromiumWindow::executable(), chromiumEditor, OutputFormat::Webp},
     {"FirefoxEsr", FirefoxWindow::executable(),
      [] {
          return std::make_unique<WebEditorTarget>([](const QString& url, const QRect& place) {
@@ -176,12 +189,16 @@ TEST_P(DropIntoProgram, HoldsWhatItsUsersExpect) {
     target = GetParam().start();
     ASSERT_TRUE(target->program().started());
     ASSERT_TRUE(waitFor([&] { return target->ready(); }, 60000)) << "the window is not where the drop goes";
-    ASSERT_NO_FATAL_FAILURE(uploadAndShowBadge());
+    ASSERT_NO_FATAL_FAILURE(uploadAndShowBadge(GetParam().chosen));
 
     dragBadgeTo(TargetPlace.center(), [&] { return target->dragSeen(); });
     target->checkHolds(objectUrl);
-    // What it shows is what the program wrote.
-    EXPECT_EQ(test_peers::HttpGet(objectUrl).body, uploaded);
+    // What it shows is what the program wrote, as the type it was written in.
+    const test_peers::Fetched fetched = test_peers::HttpGet(objectUrl);
+    EXPECT_EQ(fetched.body, uploaded);
+    if (GetParam().chosen) {
+        EXPECT_EQ(fetched.contentType, RowOf(*GetParam().chosen).mime);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, DropIntoProgram, testing::ValuesIn(targetCases),

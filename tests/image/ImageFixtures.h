@@ -1,7 +1,7 @@
 #pragma once
 
 // Picture data for tests: encoded pictures, hand-made bitmap files and a PNG that declares a size it
-// does not hold.
+// does not hold; and how far a decoded picture is from the one it was made from.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,20 @@ inline QByteArray pngDeclaring(quint32 width, quint32 height) {
     const QByteArray zlibStream = qCompress(QByteArray(4096, '\0')).mid(4); // without Qt's length prefix
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlibStream) +
            pngChunk("IEND", {});
+}
+
+// The average difference of the channels of two pictures of one size, alpha among them.
+inline double meanChannelError(const QImage& a, const QImage& b) {
+    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb p = first.pixel(x, y), q = second.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
+        }
+    return sum / (4.0 * first.width() * first.height());
 }
 
 } // namespace image_fixtures

@@ -72,6 +72,7 @@ TEST(ContentTypeTest, FollowsTheFileNameOnly) {
         {"/nowhere/a.png", "image/png"},
         {"/nowhere/a.jpg", "image/jpeg"},
         {"/nowhere/A.JPG", "image/jpeg"},
+        {"/nowhere/a.webp", "image/webp"},
         {"/nowhere/no-extension", "unknown/unknown"},
         {"/nowhere/a.glintpost-unknown", "unknown/unknown"},
     };
